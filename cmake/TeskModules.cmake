@@ -1,0 +1,76 @@
+# A module is one source folder built as one static library. Each folder says what it needs in its own
+# CMakeLists.txt, so work in one folder never has to touch another folder's build file.
+#
+#   tesk_module(NAME <target> [DEPS <targets...>] [LAYER <core|dsp|...>])
+#       builds every .cpp in the calling folder; LAYER adds the module to the layer library tesk_<layer>.
+#   tesk_test(NAME <target> [DEPS <targets...>])
+#       builds every *Test.cpp in the calling folder into one GoogleTest program registered with CTest.
+#   tesk_bench(NAME <target> [DEPS <targets...>])
+#       builds every .cpp in the calling folder into one Google Benchmark program.
+
+include_guard(GLOBAL)
+
+function(tesk_module)
+  cmake_parse_arguments(M "" "NAME;LAYER" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(srcs)
+    add_library(${M_NAME} STATIC ${srcs})
+    target_include_directories(${M_NAME} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${M_NAME} PUBLIC tesk_fastmath Threads::Threads ${M_DEPS})
+  else()
+    add_library(${M_NAME} INTERFACE)
+    target_include_directories(${M_NAME} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${M_NAME} INTERFACE tesk_fastmath Threads::Threads ${M_DEPS})
+  endif()
+  if(M_LAYER)
+    set_property(GLOBAL APPEND PROPERTY TESK_LAYER_${M_LAYER} ${M_NAME})
+    set_property(GLOBAL APPEND PROPERTY TESK_LAYERS ${M_LAYER})
+  endif()
+endfunction()
+
+function(tesk_test)
+  cmake_parse_arguments(T "" "NAME" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+  add_executable(${T_NAME} ${srcs})
+  target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
+
+function(tesk_bench)
+  cmake_parse_arguments(B "" "NAME" "DEPS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${B_NAME} ${srcs})
+  target_include_directories(${B_NAME} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${B_NAME} PRIVATE ${B_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# Adds every folder below the given roots that has a CMakeLists.txt, parents before children.
+function(tesk_add_module_dirs)
+  foreach(root ${ARGN})
+    file(GLOB_RECURSE lists CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${root}/CMakeLists.txt)
+    list(SORT lists)
+    foreach(f ${lists})
+      get_filename_component(dir ${f} DIRECTORY)
+      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
+      string(REPLACE "/" "_" bin ${rel})
+      add_subdirectory(${dir} ${CMAKE_BINARY_DIR}/m/${bin})
+    endforeach()
+  endforeach()
+endfunction()
+
+# tesk_core, tesk_dsp, ...: one library per layer made of its modules.
+function(tesk_define_layers)
+  get_property(layers GLOBAL PROPERTY TESK_LAYERS)
+  if(layers)
+    list(REMOVE_DUPLICATES layers)
+  endif()
+  foreach(layer ${layers})
+    get_property(mods GLOBAL PROPERTY TESK_LAYER_${layer})
+    if(NOT TARGET tesk_${layer})
+      add_library(tesk_${layer} INTERFACE)
+    endif()
+    target_link_libraries(tesk_${layer} INTERFACE ${mods})
+  endforeach()
+endfunction()

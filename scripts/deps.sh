@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what building and testing need, on a fresh Debian machine or one that has it all already.
+set -euo pipefail
+pkgs=(build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
+      libgtest-dev libgmock-dev libbenchmark-dev liblodepng-dev libavahi-compat-libdnssd-dev
+      libgl-dev libglu1-mesa-dev sox)
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi

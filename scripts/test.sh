@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what is missing, checks formatting, builds everything with AddressSanitizer and
+# UndefinedBehaviorSanitizer, runs every test, then builds the fuzz targets with clang and replays their corpora.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+
+jobs=$(nproc)
+scripts/format.sh --check
+
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESK_SANITIZE=ON
+cmake --build build/asan -j "$jobs"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir build/asan -j "$jobs" --output-on-failure
+
+if command -v clang++ >/dev/null; then
+  cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+        -DCMAKE_CXX_COMPILER=clang++ -DTESK_FUZZ=ON -DTESK_BENCH=OFF
+  cmake --build build/fuzz -j "$jobs" --target tesk_fuzz
+  scripts/fuzz.sh --replay
+fi
