@@ -1,0 +1,14 @@
+#include "platform/os/PlatformFiles.h"
+
+#include <sys/stat.h>
+
+namespace TESK {
+
+bool fileModificationSeconds1904(const char* path, int64_t* seconds) {
+    struct stat info;
+    if (path == nullptr || stat(path, &info) != 0) return false;
+    *seconds = static_cast<int64_t>(info.st_mtim.tv_sec) + kSecondsFrom1904To1970;
+    return true;
+}
+
+} // namespace TESK
