@@ -76,6 +76,12 @@ float evaluateExpression(ExpressionWorkspace& workspace, std::span<const float> 
     const auto push = [&](float v) {
         if (size < ExpressionWorkspace::kStackCapacity) stack[size++] = v;
     };
+    // b is the top, a the value below; a missing one counts as 0. Popping two always leaves room.
+    const auto binary = [&](auto operation) {
+        const float b = pop();
+        const float a = pop();
+        stack[size++] = operation(a, b);
+    };
 
     const size_t count = program.size();
     for (size_t i = 0; i < count; ++i) {
@@ -110,69 +116,47 @@ float evaluateExpression(ExpressionWorkspace& workspace, std::span<const float> 
                 push(-pop());
                 break;
             case exprAdd:
-            case exprSubtract:
-            case exprMultiply:
-            case exprDivide:
-            case exprMax:
-            case exprMin:
-            case exprPow:
-            case exprMod:
-            case exprEquals:
-            case exprNotEquals:
-            case exprSmallerThan:
-            case exprGreaterThan:
-            case exprGreaterThanOrEquals:
-            case exprSmallerThanOrEquals: {
-                const float b = pop();
-                const float a = pop();
-                float r = 0.0f;
-                switch (code) {
-                    case exprAdd:
-                        r = a + b;
-                        break;
-                    case exprSubtract:
-                        r = a - b;
-                        break;
-                    case exprMultiply:
-                        r = a * b;
-                        break;
-                    case exprDivide:
-                        r = a / b;
-                        break;
-                    case exprMax:
-                        r = b > a ? b : a;
-                        break;
-                    case exprMin:
-                        r = b < a ? b : a;
-                        break;
-                    case exprPow:
-                        r = power(a, b);
-                        break;
-                    case exprMod:
-                        r = std::fmod(a, b);
-                        break;
-                    case exprEquals:
-                        r = truth(a == b);
-                        break;
-                    case exprNotEquals:
-                        r = truth(a != b);
-                        break;
-                    case exprSmallerThan:
-                        r = truth(a < b);
-                        break;
-                    case exprGreaterThan:
-                        r = truth(a > b);
-                        break;
-                    case exprGreaterThanOrEquals:
-                        r = truth(a >= b);
-                        break;
-                    default:
-                        r = truth(a <= b);
-                        break;
-                }
-                push(r);
+                binary([](float a, float b) { return a + b; });
                 break;
-            }
+            case exprSubtract:
+                binary([](float a, float b) { return a - b; });
+                break;
+            case exprMultiply:
+                binary([](float a, float b) { return a * b; });
+                break;
+            case exprDivide:
+                binary([](float a, float b) { return a / b; });
+                break;
+            case exprMax:
+                binary([](float a, float b) { return b > a ? b : a; });
+                break;
+            case exprMin:
+                binary([](float a, float b) { return b < a ? b : a; });
+                break;
+            case exprPow:
+                binary(power);
+                break;
+            case exprMod:
+                binary([](float a, float b) { return std::fmod(a, b); });
+                break;
+            case exprEquals:
+                binary([](float a, float b) { return truth(a == b); });
+                break;
+            case exprNotEquals:
+                binary([](float a, float b) { return truth(a != b); });
+                break;
+            case exprSmallerThan:
+                binary([](float a, float b) { return truth(a < b); });
+                break;
+            case exprGreaterThan:
+                binary([](float a, float b) { return truth(a > b); });
+                break;
+            case exprGreaterThanOrEquals:
+                binary([](float a, float b) { return truth(a >= b); });
+                break;
+            case exprSmallerThanOrEquals:
+                binary([](float a, float b) { return truth(a <= b); });
+                break;
             case exprSin:
                 push(std::sin(pop()));
                 break;
