@@ -1,0 +1,184 @@
+// tesk-host: renders a WAV file through a VST 2.4 plug-in module offline. See HostOptions::usage.
+// Exit status: 0 done, 1 failed (the reason is on stderr), 2 bad command line.
+
+#include "tools/host/HostOptions.h"
+#include "tools/host/PluginHost.h"
+#include "tools/host/wav/WavFile.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace TESK {
+namespace {
+
+constexpr std::size_t kMaxChunkBytes = 256u << 20; // a state larger than this is no state
+
+int fail(const std::string& reason) {
+    std::fprintf(stderr, "tesk-host: %s\n", reason.c_str());
+    return 1;
+}
+
+bool readChunkFile(const std::string& path, std::vector<std::uint8_t>& chunk, std::string& error) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file) {
+        error = "cannot open " + path;
+        return false;
+    }
+    chunk.clear();
+    std::uint8_t block[65536];
+    std::size_t got;
+    while ((got = std::fread(block, 1, sizeof(block), file.get())) > 0) {
+        if (chunk.size() + got > kMaxChunkBytes) {
+            error = path + " is too large for a state chunk";
+            return false;
+        }
+        chunk.insert(chunk.end(), block, block + got);
+    }
+    if (std::ferror(file.get())) {
+        error = "cannot read " + path;
+        return false;
+    }
+    if (chunk.empty()) {
+        error = path + " is empty";
+        return false;
+    }
+    return true;
+}
+
+bool writeChunkFile(const std::string& path, const std::vector<std::uint8_t>& chunk, std::string& error) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        error = "cannot create " + path;
+        return false;
+    }
+    const bool written = std::fwrite(chunk.data(), 1, chunk.size(), file) == chunk.size();
+    if (std::fclose(file) != 0 || !written) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+std::string fourCharacterText(std::int32_t id) {
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const char c = static_cast<char>((static_cast<std::uint32_t>(id) >> shift) & 0xFF);
+        text += (c >= 32 && c < 127) ? c : '?';
+    }
+    return text;
+}
+
+const char* categoryName(std::intptr_t category) {
+    static const char* const names[] = {"unknown",     "effect",      "synth",       "analysis",
+                                        "mastering",   "spatializer", "room effect", "surround effect",
+                                        "restoration", "offline",     "shell",       "generator"};
+    return category >= 0 && category < 12 ? names[category] : "other";
+}
+
+void printIdentity(PluginHost& host, const std::string& modulePath) {
+    const AEffect& e = host.effect();
+    std::printf("Module:     %s\n", modulePath.c_str());
+    std::printf("Effect:     %s\n",
+                host.text(EffectOpcode::getEffectName, 0, VstTextSize::effectName).c_str());
+    std::printf("Vendor:     %s\n",
+                host.text(EffectOpcode::getVendorString, 0, VstTextSize::vendorString).c_str());
+    std::printf("Product:    %s\n",
+                host.text(EffectOpcode::getProductString, 0, VstTextSize::productString).c_str());
+    std::printf("Version:    %ld\n", static_cast<long>(host.dispatch(EffectOpcode::getVendorVersion)));
+    std::printf("Unique id:  '%s' (0x%08X)\n", fourCharacterText(e.uniqueID).c_str(),
+                static_cast<unsigned>(e.uniqueID));
+    const std::intptr_t category = host.dispatch(EffectOpcode::getPlugCategory);
+    std::printf("Category:   %s (%ld)\n", categoryName(category), static_cast<long>(category));
+    std::printf("Audio:      %d in, %d out, latency %d frames\n", e.numInputs, e.numOutputs, e.initialDelay);
+    std::printf("Flags:     %s%s%s%s\n", (e.flags & EffectFlag::hasEditor) ? " editor" : "",
+                (e.flags & EffectFlag::canReplacing) ? " replacing" : "",
+                (e.flags & EffectFlag::programChunks) ? " chunks" : "",
+                (e.flags & EffectFlag::isSynth) ? " synth" : "");
+    std::printf("Programs:   %d\n", e.numPrograms);
+    std::printf("Parameters: %d\n", e.numParams);
+    for (std::int32_t i = 0; i < e.numParams; ++i) {
+        const std::string name = host.text(EffectOpcode::getParamName, i, VstTextSize::paramText);
+        const std::string display = host.text(EffectOpcode::getParamDisplay, i, VstTextSize::paramText);
+        const std::string label = host.text(EffectOpcode::getParamLabel, i, VstTextSize::paramText);
+        std::printf("  %3d  %-8s %.6f  %s %s\n", i, name.c_str(), static_cast<double>(host.getParameter(i)),
+                    display.c_str(), label.c_str());
+    }
+}
+
+double decibels(double level) {
+    return level > 0.0 ? 20.0 * std::log10(level) : -INFINITY;
+}
+
+int run(const HostOptions& options) {
+    std::string error;
+    const bool rendering = !options.inputPath.empty();
+    WavFile input;
+    if (rendering && !WavFile::load(options.inputPath, input, error)) return fail(error);
+
+    PluginHost host;
+    host.setTransport(options.tempo, options.playing);
+    host.setAudioSettings(rendering ? static_cast<float>(input.sampleRate) : 44100.0f, options.blockSize);
+    if (!host.load(options.modulePath, error)) return fail(error);
+
+    if (!options.loadChunkPath.empty()) {
+        std::vector<std::uint8_t> chunk;
+        if (!readChunkFile(options.loadChunkPath, chunk, error) || !host.setChunk(chunk, error))
+            return fail(error);
+    }
+    for (const auto& setting : options.parameters) {
+        std::int32_t index = 0;
+        if (!host.findParameter(setting.key, index, error)) return fail(error);
+        host.setParameter(index, setting.value);
+    }
+    if (options.printInfo) printIdentity(host, options.modulePath);
+
+    if (rendering) {
+        WavFile output;
+        RenderReport report;
+        if (!host.render(input, output, report, error)) return fail(error);
+        output.format = options.outputFormat == HostOptions::OutputFormat::pcm16 ? WavFile::Format::pcm16
+                        : options.outputFormat == HostOptions::OutputFormat::float32
+                            ? WavFile::Format::float32
+                            : input.format;
+        if (!output.save(options.outputPath, error)) return fail(error);
+        std::printf("Rendered:   %zu frames at %u Hz, %d channel(s), blocks of %d frames -> %s\n",
+                    report.frames, input.sampleRate, output.channels, options.blockSize,
+                    options.outputPath.c_str());
+        std::printf("Output:     peak %.2f dBFS, RMS %.2f dBFS, %zu non-finite sample(s)\n",
+                    decibels(report.peak), decibels(report.rms), report.nonFiniteSamples);
+        std::printf("CPU time:   %.6f s per second of audio\n", report.cpuSecondsPerSecond);
+        if (host.effect().numOutputs > 2)
+            std::printf("Note:       only the first two of %d outputs were written\n",
+                        host.effect().numOutputs);
+    }
+
+    if (!options.saveChunkPath.empty()) {
+        std::vector<std::uint8_t> chunk;
+        if (!host.getChunk(chunk, error) || !writeChunkFile(options.saveChunkPath, chunk, error))
+            return fail(error);
+        std::printf("State:      %zu bytes -> %s\n", chunk.size(), options.saveChunkPath.c_str());
+    }
+    host.close();
+    return 0;
+}
+
+} // namespace
+} // namespace TESK
+
+int main(int argc, char** argv) {
+    TESK::HostOptions options;
+    std::string error;
+    if (!TESK::HostOptions::parse(argc, argv, options, error)) {
+        std::fprintf(stderr, "tesk-host: %s\n\n%s", error.c_str(), TESK::HostOptions::usage());
+        return 2;
+    }
+    if (options.showHelp) {
+        std::fputs(TESK::HostOptions::usage(), stdout);
+        return 0;
+    }
+    return TESK::run(options);
+}
