@@ -16,8 +16,9 @@
 namespace TESK {
 namespace {
 
-// Whether another thread can enter section `probe` while this thread holds section `held`.
-bool excludes(MacOS& os, int32_t held, int32_t probe) {
+// Holds section `held` and lets another thread try section `probe`. A thread that is not excluded gets in
+// however loaded the machine is (we wait for it); one that is excluded must still be outside after a while.
+void expectExclusion(MacOS& os, int32_t held, int32_t probe, bool excluded) {
     os.enterCriticalSection(held);
     std::atomic<bool> entered{false};
     std::thread other([&] {
@@ -25,12 +26,17 @@ bool excludes(MacOS& os, int32_t held, int32_t probe) {
         entered = true;
         os.leaveCriticalSection(probe);
     });
-    // Long enough for an unblocked thread to get in; a blocked one cannot, however long we wait.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const bool blocked = !entered;
+    if (excluded) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(entered) << held << " and " << probe << " should be one section";
+    } else {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!entered && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(entered) << held << " and " << probe << " should be different sections";
+    }
     os.leaveCriticalSection(held);
     other.join();
-    return blocked;
 }
 
 TEST(MacOSSections, NumbersMapModulo27AndNegativesToZero) {
@@ -41,8 +47,7 @@ TEST(MacOSSections, NumbersMapModulo27AndNegativesToZero) {
     };
     const Case cases[] = {{-5, 0, true}, {27, 0, true}, {26, 53, true},
                           {8, 35, true}, {0, 1, false}, {24, 8, false}};
-    for (const Case& c : cases)
-        EXPECT_EQ(excludes(os, c.held, c.probe), c.same) << c.held << " vs " << c.probe;
+    for (const Case& c : cases) expectExclusion(os, c.held, c.probe, c.same);
 }
 
 TEST(MacOSSections, HolderMayReenter) {

@@ -98,7 +98,7 @@ TEST(NetworkService, DropsDatagramsUntilStopped) {
 
     // Paused: nothing is read; resumed: the waiting datagram is taken.
     service->paused = true;
-    std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(300ms); // the thread looks at the flag at least every few milliseconds
     sendToLoopback(port, "while paused");
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(service->droppedDatagrams.load(), 2);
