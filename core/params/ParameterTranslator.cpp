@@ -12,6 +12,9 @@ bool isNamedKind(uint32_t kind) {
 
 } // namespace
 
+ParameterTranslator::ParameterTranslator(const Rect& rect, ActionListener* listener)
+    : Widget(rect, listener) {}
+
 ParameterTranslator::~ParameterTranslator() {
     if (parameterTranslator == this) parameterTranslator = nullptr;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widget/Widget.h"
+
 #include <cstdint>
 
 namespace TESK {
@@ -9,10 +11,12 @@ namespace TESK {
 // parameterTranslator; nothing in the engine installs one, so the translate functions below apply their
 // defaults, and those decide which addresses a saved state can hold.
 //
+// A translator is a Widget so that a product can keep it in its tree; its owner creates and destroys it.
 // GUI and host threads (state saving and loading); the pointer is not guarded.
-class ParameterTranslator {
+class ParameterTranslator : public Widget {
 public:
-    virtual ~ParameterTranslator();
+    explicit ParameterTranslator(const Rect& rect = Rect(), ActionListener* listener = nullptr);
+    ~ParameterTranslator() override;
 
     // The address to write for (kind, index); false: not translated.
     virtual bool mapOut(uint32_t kind, uint32_t index, uint32_t* outKind, uint32_t* outIndex);
