@@ -1,0 +1,13 @@
+#pragma once
+
+namespace TESK {
+
+// The saturators' clipping curve: the identity up to the knee, then a tanh shoulder with slope 1 at the knee
+// that approaches +-1. A knee of 1 or more clips hard at +-1. Any thread; no state.
+float softClip(float x, float knee);
+
+// The same curve with the shoulder evaluated in double precision, and without the hard clip: a knee above 1
+// gives a shoulder that rises from the knee towards 2 * knee - 1.
+float softClipDouble(float x, float knee);
+
+} // namespace TESK
