@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/params/ParameterAddress.h"
 #include "core/widget/Widget.h"
 
 #include <cstdint>
@@ -30,9 +31,8 @@ public:
 // destroyed clears it when it points at that translator.
 extern ParameterTranslator* parameterTranslator;
 
-// Named float parameters and named data blocks: the only kinds a state keeps without a translator.
-constexpr uint32_t kNamedParameterKind = 0xEF9D8E66u;
-constexpr uint32_t kNamedDataKind = 0x4936F678u;
+// What translateKindOut and translateKindIn answer, without a translator, for every kind but the two named
+// ones (kNamedParameterKind, kNamedDataKind): the only kinds a state keeps without a translator.
 constexpr uint32_t kUntranslatedKind = 0xFFFFFFFFu;
 
 // Null out pointers are allowed (the answer is then dropped).
