@@ -4,36 +4,39 @@
 
 namespace TESK {
 
+namespace {
+
+// Inputs up to this size cannot overflow the stages (their gain is a few units at most); NaN, infinity and
+// anything larger would stay in the recursion.
+constexpr float kLargestInput = 1.0e30f;
+
+} // namespace
+
 void ResampleFilter16X::upsample(float x, float* out) {
-    float quad[4];
-    first.upsample(x, quad);
-    for (int k = 0; k < 4; ++k) second.upsample(quad[k], out + 4 * k);
-    // A NaN or infinity anywhere in the up stages shows in the sum; it would stay in their recursion.
-    float sum = 0.0f;
-    for (int k = 0; k < 16; ++k) sum += out[k];
-    if (!std::isfinite(sum)) {
+    if (!(std::fabs(x) <= kLargestInput)) {
         first.reset();
         second.reset();
         for (int k = 0; k < 16; ++k) out[k] = 0.0f;
+        return;
     }
+    float quad[4];
+    first.upsample(x, quad);
+    for (int k = 0; k < 4; ++k) second.upsample(quad[k], out + 4 * k);
 }
 
 float ResampleFilter16X::downsample(const float* in) {
-    // Checked on entry: a NaN in the second sample of a pair would only reach the output a sample later.
-    float sum = 0.0f;
-    for (int k = 0; k < 16; ++k) sum += in[k];
-    if (!std::isfinite(sum)) {
+    // An independent test per sample (not a running sum), so the check does not lengthen the dependency
+    // chain of the recursion.
+    bool usable = true;
+    for (int k = 0; k < 16; ++k) usable &= std::fabs(in[k]) <= kLargestInput;
+    if (!usable) {
         third.reset();
         fourth.reset();
         return 0.0f;
     }
     float quad[4];
     for (int k = 0; k < 4; ++k) quad[k] = third.downsample(in + 4 * k);
-    const float y = fourth.downsample(quad);
-    if (std::isfinite(y)) return y; // else the recursion overflowed
-    third.reset();
-    fourth.reset();
-    return 0.0f;
+    return fourth.downsample(quad);
 }
 
 void ResampleFilter16X::reset() {

@@ -10,9 +10,9 @@ namespace TESK {
 // delays by about 1.4 base-rate samples up and down together.
 //
 // An owner holds one ResampleFilter16X per direction and channel (half of the stages of each object then
-// stay idle). Audio thread; no allocation, no table, a few multiplications per stage and sample. A NaN or
-// infinity reaching a chain clears that chain's state and gives silence for the sample, so it cannot stay
-// in the recursion.
+// stay idle). Audio thread; no allocation, no table, a few multiplications per stage and sample. A NaN,
+// an infinity or a value beyond 1e30 reaching a direction clears that direction's stages and gives
+// silence for the sample, so it cannot stay in the recursion.
 
 constexpr float kHalfBandA = 0.5726496f;
 constexpr float kHalfBandTwoA = 1.1452992f;
