@@ -35,6 +35,8 @@ TEST(SineModulator, WithoutDepthItIsATwoSampleDelay) {
         EXPECT_EQ(echoOfAnImpulse(modulator, 100), 2) << sampleRate;
     }
     SineModulator modulator;
+    EXPECT_EQ(modulator.line.size, 2u); // two samples of headroom
+    EXPECT_EQ(modulator.line.delaySamples, 2u);
     modulator.processSample(0); // the first sample sizes the ring for margin 6
     EXPECT_EQ(modulator.line.margin, 6u);
     EXPECT_EQ(modulator.line.size, 8u);
