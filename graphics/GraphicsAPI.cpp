@@ -2,6 +2,12 @@
 
 #include "core/os/Log.h"
 #include "core/os/OSApi.h"
+#include "graphics/resources/BitmapLoader.h"
+#include "graphics/resources/BitmapPackReader.h"
+#include "graphics/resources/FontPackReader.h"
+
+#include <cstdio>
+#include <vector>
 
 namespace TESK {
 
@@ -102,6 +108,132 @@ void GraphicsAPI::globalExit(void*) {}
 void GraphicsAPI::instanceInit(void*) {}
 
 void GraphicsAPI::instanceExit(void*) {}
+
+namespace {
+
+// Resource folder + "/" + fileName; false without an OS layer or a name.
+bool resourcePath(const char* fileName, TextHolder& path) {
+    if (globalOS == nullptr || fileName == nullptr) return false;
+    path = globalOS->getResourceFolder();
+    path.append("/");
+    path.append(fileName);
+    return true;
+}
+
+// The whole file through the C library, as the font pack is read.
+bool readWholeFile(const TextHolder& path, std::vector<uint8_t>& bytes) {
+    FILE* file = std::fopen(path.getText(), "rb");
+    if (file == nullptr) return false;
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+    bool complete = size >= 0 && size <= INT32_MAX && std::fseek(file, 0, SEEK_SET) == 0;
+    if (complete) {
+        bytes.resize(static_cast<size_t>(size));
+        complete = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    }
+    std::fclose(file);
+    return complete;
+}
+
+} // namespace
+
+bool GraphicsAPI::loadBitmapPack(const char* fileName, int32_t flags) {
+    TextHolder path;
+    if (!resourcePath(fileName, path)) return false;
+    logMessage("Graphics: Loading bitmap data: %s", fileName);
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    if (!globalOS->loadWholeFile(path, bytes, length)) return false;
+    const bool wellFormed = parseBitmapPack(bytes, length, flags);
+    globalOS->releaseWholeFile(path);
+    return wellFormed;
+}
+
+bool GraphicsAPI::parseBitmapPack(const uint8_t* bytes, int32_t length, int32_t flags) {
+    BitmapPackReader reader(bytes, length, flags);
+    BitmapPackRecord record;
+    bool wellFormed = length >= 0;
+    for (;;) {
+        const BitmapPackReader::Step step = reader.next(record);
+        if (step == BitmapPackReader::Step::end) break;
+        if (step == BitmapPackReader::Step::broken) return false;
+        if (step == BitmapPackReader::Step::skipped) {
+            wellFormed = false;
+            continue;
+        }
+        if (record.raw)
+            registerBitmap(record.name.c_str(), record.data, record.size, record.width, record.height,
+                           record.bytesPerPixel, record.flags);
+        else
+            decodeBitmap(record.name.c_str(), record.data, record.size, record.flags);
+    }
+    return wellFormed;
+}
+
+bool GraphicsAPI::loadFontPack(const char* fileName, int32_t flags) {
+    TextHolder path;
+    std::vector<uint8_t> bytes;
+    if (!resourcePath(fileName, path) || !readWholeFile(path, bytes)) return false;
+    return parseFontPack(bytes.data(), static_cast<int32_t>(bytes.size()), flags);
+}
+
+bool GraphicsAPI::parseFontPack(const uint8_t* bytes, int32_t length, int32_t flags) {
+    logMessage("Graphics: Loading font...");
+    FontPackReader reader(bytes, length, flags);
+    FontPackRecord record;
+    bool wellFormed = length >= 0;
+    std::vector<uint8_t> image;
+    for (;;) {
+        const FontPackReader::Step step = reader.next(record);
+        if (step == FontPackReader::Step::end) break;
+        if (step == FontPackReader::Step::broken) return false;
+        if (step == FontPackReader::Step::skipped) {
+            wellFormed = false;
+            continue;
+        }
+        // Backends convert the image in place; the pack's bytes stay as they were.
+        image.assign(record.image, record.image + record.imageSize);
+        if (record.newForm) {
+            // Never null, even for no glyphs: a null list means the fixed character set.
+            const char* characters = record.characters.c_str();
+            registerFont(record.name.c_str(), image.data(), record.imageSize, record.xPositions.data(),
+                         record.yPositions.data(), record.widths.data(), record.heights.data(), characters,
+                         static_cast<int32_t>(record.characters.size()), record.fontHeight, record.reserved,
+                         record.flags);
+        } else {
+            registerFont(record.name.c_str(), image.data(), record.imageSize, record.xPositions.data(),
+                         nullptr, record.widths.data(), nullptr, nullptr, 0, record.fontHeight,
+                         record.reserved, record.flags);
+        }
+    }
+    return wellFormed;
+}
+
+void GraphicsAPI::loadResourceBitmap(const char* fileName, const char* bitmapName) {
+    TextHolder path;
+    if (!resourcePath(fileName, path)) return;
+    // The process-wide layer loads it; this one when there is none (tests build layers of their own).
+    GraphicsAPI* graphics = globalGraphics != nullptr ? globalGraphics : this;
+    graphics->loadBitmapFile(path.getText(), bitmapName);
+}
+
+void GraphicsAPI::loadBitmapFile(const char* path, const char* bitmapName) {
+    if (globalOS == nullptr || path == nullptr) return;
+    const TextHolder file(path);
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    if (!globalOS->loadWholeFile(file, bytes, length)) return;
+    decodeBitmap(bitmapName, bytes, length, 0);
+    globalOS->releaseWholeFile(file);
+}
+
+void GraphicsAPI::decodeBitmap(const char* bitmapName, const uint8_t* bytes, int32_t size, int32_t flags) {
+    if (bitmapName == nullptr) return;
+    BitmapLoader image;
+    if (!image.loadFromMemory(bytes, size)) return;
+    registerBitmap(bitmapName, image.pixels.data(), image.byteSize(), image.width, image.height,
+                   image.bytesPerPixel, flags);
+}
 
 void GraphicsAPI::registerBitmap(const char*, const uint8_t*, int32_t, int32_t, int32_t, int32_t, int32_t) {}
 

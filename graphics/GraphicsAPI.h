@@ -26,9 +26,10 @@ extern GraphicsAPI* globalGraphics;
 // parts of the view and shows the mouse cursor through it.
 //
 // This class holds what every backend shares: the frame rate, the colour, scale and rotation stacks, the
-// cursor request, the renderer name and the description text. Every drawing, resource and window operation
-// is empty here (the answers are the "unknown" values: width, height and font height 1, text width 1.0) and
-// is implemented by a backend.
+// cursor request, the renderer name and the description text, and the resource loaders (font and bitmap
+// packs, PNG and BMP files) that turn files into registrations. Every drawing, registration and window
+// operation is empty here (the answers are the "unknown" values: width, height and font height 1, text
+// width 1.0) and is implemented by a backend.
 //
 // Arguments that recur: `instance` is the root widget being drawn (the plug-in instance), the first argument
 // of Widget::draw passed down unchanged; `clip` is the region the caller may paint; colours are r, g, b, a
@@ -37,7 +38,8 @@ extern GraphicsAPI* globalGraphics;
 // alpha after the colour stack is 0 or when the clip misses the instance's rectangle.
 //
 // The stacks are balanced by their callers within one draw (containers push and pop around their content);
-// the layer never clears them. GUI thread only, no lock. The stacks allocate as they grow.
+// the layer never clears them. GUI thread only, no lock. The stacks allocate as they grow; the loaders
+// allocate what they read and decode, and free it before they return.
 class GraphicsAPI : public Widget, public AnimationVectorHolder {
 public:
     // Retains the OS layer (locked) when one exists; empty rectangle, no listener.
@@ -79,13 +81,43 @@ public:
     virtual void instanceInit(void* argument);
     virtual void instanceExit(void* argument);
 
-    // The resource loaders (bitmap and font packs, image files and decoding) follow here in the slot order.
+    // Resource loading. Files, packs and image bytes are outside input: every reader keeps within the bytes
+    // it has, checks each size and count before use and registers nothing from a malformed record; images
+    // with dimensions beyond the image limits are refused before anything is allocated. What is read ends in
+    // registerBitmap and registerFont. File names are joined to the resource folder as given: a caller that
+    // has a name from a script makes it safe first.
+
+    // Registers every record of the bitmap pack resource folder + "/" + fileName; flags are combined into
+    // each record's. Logs "Graphics: Loading bitmap data: <fileName>". False when the file cannot be read or
+    // a record is malformed (the well-formed ones are registered all the same).
+    virtual bool loadBitmapPack(const char* fileName, int32_t flags);
+    // Reads the font pack resource folder + "/" + fileName ("Fonts.dat" at start-up) and parses it. False
+    // when it cannot be read or parsing fails.
+    virtual bool loadFontPack(const char* fileName, int32_t flags);
+    // Registers every font of a font pack held in memory (the bytes stay unchanged); flags are combined into
+    // each record's. Logs "Graphics: Loading font...". False when a record is malformed (the well-formed
+    // ones are registered all the same).
+    virtual bool parseFontPack(const uint8_t* bytes, int32_t length, int32_t flags);
+    // loadBitmapFile of resource folder + "/" + fileName.
+    virtual void loadResourceBitmap(const char* fileName, const char* bitmapName);
+    // Reads the file through the OS layer and decodes it under the name; nothing when it cannot be read.
+    virtual void loadBitmapFile(const char* path, const char* bitmapName);
+    // A PNG (registered as RGBA) or else an uncompressed 24- or 32-bit BMP (3 or 4 bytes per pixel, red
+    // first), rows from the top; anything else registers nothing. The bytes stay the caller's.
+    virtual void decodeBitmap(const char* bitmapName, const uint8_t* bytes, int32_t size, int32_t flags);
+    // The records of a bitmap pack held in memory, as loadBitmapPack registers them.
+    bool parseBitmapPack(const uint8_t* bytes, int32_t length, int32_t flags);
 
     // Registration by name never replaces: a taken name makes these do nothing.
     virtual void registerBitmap(const char* name, const uint8_t* pixels, int32_t byteSize, int32_t width,
                                 int32_t height, int32_t bytesPerPixel, int32_t flags);
     // Whether a font answers anything but 1 for its height or 1.0 for the width of two blanks.
     virtual bool hasFont(const char* name);
+    // The font registrations get images whose pixels are complete (a BMP's packed rows lie inside size) and
+    // glyph lists of count entries, or of the 158 fixed characters when characters is null, with no negative
+    // position or size. A glyph box may still reach past the right or bottom edge (a blank's advance, a
+    // widened digit, a detected glyph on the last rows): backends keep their sampling inside the image.
+    //
     // From BMP file bytes (the backend may swap the pixel bytes in place). yPositions, heights and
     // characters may be null.
     virtual void registerFont(const char* name, uint8_t* fileBytes, int32_t size, const int32_t* xPositions,

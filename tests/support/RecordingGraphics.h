@@ -1,10 +1,13 @@
 #pragma once
 
 #include "graphics/GraphicsAPI.h"
+#include "graphics/resources/FixedCharacterSet.h"
 
 #include <array>
 #include <cstdio>
 #include <initializer_list>
+#include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -15,9 +18,29 @@ namespace TESK {
 // was given. The stacks themselves behave as in GraphicsAPI. Widgets in a test draw through it by calling
 // its operations from their draw callbacks; `mark` lets a callback add its own entry.
 //
+// Bitmaps and fonts are registered as a backend would (a taken name changes nothing) and kept as copies in
+// `bitmaps` and `fonts`; the size and text queries answer from them (text widths as the OpenGL backend
+// measures them). Every registration and unregistration is also listed in `resourceCalls`
+// ("registerBitmap knob", "unregisterFont Small", ...), apart from the drawing calls.
+//
 // Install it with ScopedRecordingGraphics, which makes it the process-wide graphics layer.
 class RecordingGraphics : public GraphicsAPI {
 public:
+    struct Bitmap {
+        std::vector<uint8_t> pixels; // byteSize bytes as given
+        int32_t byteSize, width, height, bytesPerPixel, flags;
+    };
+    struct Font {
+        bool fromFile;                        // BMP file bytes; else decoded pixels of width x height
+        std::vector<uint8_t> bytes;           // the image as given (size or byte size bytes)
+        int32_t width, height, bytesPerPixel; // pixels form only
+        // One entry per glyph; with no characters given the 158 of the fixed set, and yPositions and
+        // heights empty when not given.
+        std::vector<int32_t> xPositions, yPositions, widths, heights;
+        std::string characters;
+        bool charactersGiven;
+        int32_t count, fontHeight, reserved, flags;
+    };
     struct Call {
         std::string name; // "fillRect", "pushColor", ... or the text given to mark
         std::string args; // numbers as "%g", separated by blanks
@@ -130,13 +153,103 @@ public:
     }
     void updateMouseCursor() override { record("updateMouseCursor", numbers({float(cursorRequest)})); }
 
+    void registerBitmap(const char* name, const uint8_t* pixels, int32_t byteSize, int32_t width,
+                        int32_t height, int32_t bytesPerPixel, int32_t flags) override {
+        resourceCalls.push_back(std::string("registerBitmap ") + name);
+        if (bitmaps.count(name) != 0) return;
+        bitmaps[name] = Bitmap{
+            std::vector<uint8_t>(pixels, pixels + byteSize), byteSize, width, height, bytesPerPixel, flags};
+    }
+    void registerFont(const char* name, uint8_t* fileBytes, int32_t size, const int32_t* xPositions,
+                      const int32_t* yPositions, const int32_t* widths, const int32_t* heights,
+                      const char* characters, int32_t count, int32_t fontHeight, int32_t reserved,
+                      int32_t flags) override {
+        resourceCalls.push_back(std::string("registerFont ") + name);
+        if (fonts.count(name) != 0) return;
+        fonts[name] = makeFont(true, std::vector<uint8_t>(fileBytes, fileBytes + size), 0, 0, 0, xPositions,
+                               yPositions, widths, heights, characters, count, fontHeight, reserved, flags);
+    }
+    void registerFont(const char* name, uint8_t* pixels, int32_t byteSize, int32_t width, int32_t height,
+                      int32_t bytesPerPixel, const int32_t* xPositions, const int32_t* yPositions,
+                      const int32_t* widths, const int32_t* heights, const char* characters, int32_t count,
+                      int32_t fontHeight, int32_t reserved, int32_t flags) override {
+        resourceCalls.push_back(std::string("registerFont ") + name);
+        if (fonts.count(name) != 0) return;
+        fonts[name] =
+            makeFont(false, std::vector<uint8_t>(pixels, pixels + byteSize), width, height, bytesPerPixel,
+                     xPositions, yPositions, widths, heights, characters, count, fontHeight, reserved, flags);
+    }
+    void unregisterBitmap(const char* name) override {
+        resourceCalls.push_back(std::string("unregisterBitmap ") + name);
+        bitmaps.erase(name);
+    }
+    void unregisterFont(const char* name) override {
+        resourceCalls.push_back(std::string("unregisterFont ") + name);
+        fonts.erase(name);
+    }
+    int32_t getBitmapWidth(const char* name) override {
+        const auto found = bitmaps.find(name);
+        return found == bitmaps.end() ? 1 : found->second.width;
+    }
+    int32_t getBitmapHeight(const char* name) override {
+        const auto found = bitmaps.find(name);
+        return found == bitmaps.end() ? 1 : found->second.height;
+    }
+    int32_t getFontHeight(const char* name) override {
+        const auto found = fonts.find(name);
+        return found == fonts.end() ? 1 : found->second.fontHeight;
+    }
+    // The first glyph of each character adds its width, and the spacing when that width is positive.
+    float getTextWidth(const char* fontName, const char* text, int32_t length, float spacing) override {
+        const auto found = fonts.find(fontName);
+        if (found == fonts.end()) return 1.0f;
+        const Font& font = found->second;
+        float width = 0.0f;
+        for (int32_t i = 0; i < length; ++i) {
+            const size_t glyph = font.characters.find(text[i]);
+            if (glyph == std::string::npos) continue;
+            width += static_cast<float>(font.widths[glyph]);
+            if (font.widths[glyph] > 0) width += spacing;
+        }
+        return width;
+    }
+
     int colorDepth() const { return static_cast<int>(colorStack.size()); }
     int scaleDepth() const { return static_cast<int>(scaleFactors.size()); }
     int rotationDepth() const { return static_cast<int>(rotationAngles.size()); }
 
     std::vector<Call> calls;
+    std::map<std::string, Bitmap> bitmaps;
+    std::map<std::string, Font> fonts;
+    std::vector<std::string> resourceCalls;
 
 private:
+    static Font makeFont(bool fromFile, std::vector<uint8_t> bytes, int32_t width, int32_t height,
+                         int32_t bytesPerPixel, const int32_t* xPositions, const int32_t* yPositions,
+                         const int32_t* widths, const int32_t* heights, const char* characters, int32_t count,
+                         int32_t fontHeight, int32_t reserved, int32_t flags) {
+        const bool charactersGiven = characters != nullptr;
+        const int32_t glyphs = charactersGiven ? count : kFixedCharacterCount;
+        const auto list = [glyphs](const int32_t* values) {
+            return values != nullptr ? std::vector<int32_t>(values, values + glyphs) : std::vector<int32_t>();
+        };
+        return Font{fromFile,
+                    std::move(bytes),
+                    width,
+                    height,
+                    bytesPerPixel,
+                    list(xPositions),
+                    list(yPositions),
+                    list(widths),
+                    list(heights),
+                    charactersGiven ? std::string(characters, static_cast<size_t>(glyphs))
+                                    : std::string(kFixedCharacterSet.begin(), kFixedCharacterSet.end()),
+                    charactersGiven,
+                    count,
+                    fontHeight,
+                    reserved,
+                    flags};
+    }
     static std::string numbers(std::initializer_list<float> values) {
         std::string text;
         for (float value : values) {
