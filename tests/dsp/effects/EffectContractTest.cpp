@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
+#include <new>
 #include <limits>
 #include <memory>
 #include <set>
@@ -20,6 +23,24 @@
 // What the engine relies on from every effect built here, checked on each of them: the script line's
 // argument fields, outputs that do not depend on how a run is split into blocks, and no non-finite output
 // whatever an expression writes into a bound field.
+
+// Counts allocations while a test asks for it; every other allocation of the test program passes through.
+namespace {
+std::atomic<bool> countingAllocations{false};
+std::atomic<int> allocationsCounted{0};
+} // namespace
+
+void* operator new(std::size_t size) {
+    if (countingAllocations.load(std::memory_order_relaxed)) allocationsCounted.fetch_add(1);
+    if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+    throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept {
+    std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+    std::free(block);
+}
 
 namespace TESK {
 namespace {
@@ -144,6 +165,34 @@ TEST(EffectContract, AbsurdFieldValuesNeverReachTheOutputAsNonFinite) {
                 }
             }
         }
+    }
+}
+
+// The audio thread never allocates: processing, reset and a change of rate, with every bound field moving.
+TEST(EffectContract, ProcessingAllocatesNothing) {
+    for (const EffectCase& c : everyEffect()) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<EffectBase> effect = c.make();
+        std::vector<float*> fields;
+        std::vector<float> start;
+        for (int32_t k = 0; k < c.argumentCount; ++k) {
+            fields.push_back(effect->argumentField(k));
+            start.push_back(*fields.back());
+        }
+        Stereo audio = test::noise(4096, 3);
+        effect->setSampleRate(44100.0f);
+        allocationsCounted = 0;
+        countingAllocations = true;
+        effect->reset();
+        for (size_t i = 0; i < audio.size(); ++i) {
+            for (size_t k = 0; k < fields.size(); ++k)
+                *fields[k] = start[k] * (1.0f + 0.5f * static_cast<float>(i % 256) / 256.0f);
+            if (i == 2000) effect->setSampleRate(48000.0f);
+            if (!effect->isTransparent())
+                effect->processSample(&audio.left[i], &audio.right[i], audio.left[i], audio.right[i]);
+        }
+        countingAllocations = false;
+        EXPECT_EQ(allocationsCounted.load(), 0);
     }
 }
 
