@@ -1,0 +1,98 @@
+#include "dsp/effects/dynamics/Saturator7.h"
+
+#include "dsp/blocks/SoftClip.h"
+#include "dsp/effects/dynamics/BoundedParameter.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace TESK {
+
+namespace {
+
+void clipSoft(float* values, float knee) {
+    for (int k = 0; k < Saturator7::kOversampling; ++k) values[k] = softClip(values[k], knee);
+}
+
+void clipHard(float* values) {
+    for (int k = 0; k < Saturator7::kOversampling; ++k) values[k] = std::clamp(values[k], -1.0f, 1.0f);
+}
+
+} // namespace
+
+Saturator7::Saturator7() : EffectBase("Saturator7") {}
+
+Saturator7::Saturator7(float initialDrive, float initialKnee, float initialDry, float initialWet)
+    : Saturator7() {
+    drive = initialDrive;
+    knee = initialKnee;
+    dry = initialDry;
+    wet = initialWet;
+}
+
+Saturator7::Settings Saturator7::settingsInUse() const {
+    Settings s;
+    s.drive = boundedParameter(drive, 1.0f, kLargestFactor);
+    s.knee = std::max(0.0f, boundedParameter(knee, 0.0f, kLargestFactor));
+    s.dry = boundedParameter(dry, 0.0f, kLargestFactor);
+    s.wet = boundedParameter(wet, 1.0f, kLargestFactor);
+    s.hardClip = !(s.knee < 1.0f);
+    return s;
+}
+
+void Saturator7::processOne(const Settings& s, float* outL, float* outR, float inL, float inR) {
+    upsamplerL.upsample(s.drive * inL, oversampledL);
+    upsamplerR.upsample(s.drive * inR, oversampledR);
+    if (s.hardClip) {
+        clipHard(oversampledL);
+        clipHard(oversampledR);
+    } else {
+        clipSoft(oversampledL, s.knee);
+        clipSoft(oversampledR, s.knee);
+    }
+    // Both inputs are read before either output is written: the outputs may be the input cells.
+    const float wetL = downsamplerL.downsample(oversampledL);
+    const float wetR = downsamplerR.downsample(oversampledR);
+    *outL = inL * s.dry + wetL * s.wet;
+    *outR = inR * s.dry + wetR * s.wet;
+}
+
+void Saturator7::processSample(float* outL, float* outR, float inL, float inR) {
+    processOne(settingsInUse(), outL, outR, inL, inR);
+}
+
+void Saturator7::processBlock(const float* inL, const float* inR, float* outL, float* outR, unsigned n) {
+    const Settings settings = settingsInUse();
+    for (unsigned i = 0; i < n; ++i) processOne(settings, outL + i, outR + i, inL[i], inR[i]);
+}
+
+void Saturator7::reset() {
+    updateParameters();
+    upsamplerL.reset();
+    upsamplerR.reset();
+    downsamplerL.reset();
+    downsamplerR.reset();
+    std::fill(std::begin(oversampledL), std::end(oversampledL), 0.0f);
+    std::fill(std::begin(oversampledR), std::end(oversampledR), 0.0f);
+}
+
+float* Saturator7::argumentField(int32_t position) {
+    switch (position) {
+        case 0:
+            return &drive;
+        case 1:
+            return &knee;
+        case 2:
+            return &dry;
+        case 3:
+            return &wet;
+        default:
+            return nullptr;
+    }
+}
+
+int32_t Saturator7::argumentCount() const {
+    return kArgumentCount;
+}
+
+} // namespace TESK
