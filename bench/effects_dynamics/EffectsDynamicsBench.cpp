@@ -1,0 +1,134 @@
+#include "dsp/effects/dynamics/Compressor1.h"
+#include "dsp/effects/dynamics/Ducker1.h"
+#include "dsp/effects/dynamics/Exciter1.h"
+#include "dsp/effects/dynamics/Exciter2.h"
+#include "dsp/effects/dynamics/NoiseGenerator1.h"
+#include "dsp/effects/dynamics/NoiseModulator1.h"
+#include "dsp/effects/dynamics/Saturator0.h"
+#include "dsp/effects/dynamics/Saturator7.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+// Per-sample cost of the dynamics, saturation, exciter and noise effects, driven as the engine drives them:
+// in 64-frame blocks, isTransparent then processSample in place for every sample. The "perSample" counter
+// is the time of one stereo sample.
+
+namespace {
+
+constexpr int kBlock = 64;
+
+struct Signal {
+    std::vector<float> left, right;
+    Signal() : left(kBlock), right(kBlock) {
+        for (int i = 0; i < kBlock; ++i) {
+            left[i] = static_cast<float>(0.8 * std::sin(0.1 * i));
+            right[i] = static_cast<float>(0.8 * std::cos(0.13 * i));
+        }
+    }
+};
+
+void countSamples(benchmark::State& state) {
+    state.SetItemsProcessed(state.iterations() * kBlock);
+    state.counters["perSample"] = benchmark::Counter(kBlock, benchmark::Counter::kIsIterationInvariantRate |
+                                                                 benchmark::Counter::kInvert);
+}
+
+// onSample runs before every sample, where the engine writes moving fields.
+template <typename Effect, typename OnSample>
+void run(benchmark::State& state, Effect& effect, OnSample onSample) {
+    effect.setSampleRate(44100.0f);
+    effect.reset();
+    Signal in;
+    std::vector<float> left(kBlock), right(kBlock);
+    for (auto _ : state) {
+        left = in.left;
+        right = in.right;
+        for (int i = 0; i < kBlock; ++i) {
+            onSample();
+            if (effect.isTransparent()) continue;
+            effect.processSample(&left[i], &right[i], left[i], right[i]);
+        }
+        benchmark::DoNotOptimize(left.data());
+        benchmark::DoNotOptimize(right.data());
+        benchmark::ClobberMemory();
+    }
+    countSamples(state);
+}
+
+template <typename Effect> void run(benchmark::State& state, Effect& effect) {
+    run(state, effect, [] {});
+}
+
+void BM_Saturator0_process(benchmark::State& state) {
+    TESK::Saturator0 effect(4.0f, 0.3f, 0.2f, 0.8f);
+    run(state, effect);
+}
+BENCHMARK(BM_Saturator0_process);
+
+void BM_Saturator7_process(benchmark::State& state) {
+    TESK::Saturator7 effect(4.0f, 0.3f, 0.2f, 0.8f);
+    run(state, effect);
+}
+BENCHMARK(BM_Saturator7_process);
+
+// From a knee of 1 the oversampled values are limited without tanh.
+void BM_Saturator7_processHardClip(benchmark::State& state) {
+    TESK::Saturator7 effect(4.0f, 1.0f, 0.2f, 0.8f);
+    run(state, effect);
+}
+BENCHMARK(BM_Saturator7_processHardClip);
+
+void BM_Compressor1_process(benchmark::State& state) {
+    TESK::Compressor1 effect(1.0f, 0.3f, 0.25f, 0.005f, 0.2f, 0.9f);
+    run(state, effect);
+}
+BENCHMARK(BM_Compressor1_process);
+
+// A release time that moves every sample: the coefficient's exp is recomputed each time.
+void BM_Compressor1_processMovingRelease(benchmark::State& state) {
+    TESK::Compressor1 effect(1.0f, 0.3f, 0.25f, 0.005f, 0.2f, 0.9f);
+    run(state, effect, [&effect] { effect.release = effect.release == 0.2f ? 0.2001f : 0.2f; });
+}
+BENCHMARK(BM_Compressor1_processMovingRelease);
+
+void BM_Ducker1_process(benchmark::State& state) {
+    TESK::Ducker1 effect(20.0f, 0.01f, 0.1f);
+    run(state, effect, [&effect] { effect.songPosition = std::fmod(effect.songPosition + 4.5e-5f, 64.0f); });
+}
+BENCHMARK(BM_Ducker1_process);
+
+void BM_Exciter1_process(benchmark::State& state) {
+    TESK::Exciter1 effect(4000.0f, 0.5f);
+    run(state, effect);
+}
+BENCHMARK(BM_Exciter1_process);
+
+void BM_Exciter2_process(benchmark::State& state) {
+    TESK::Exciter2 effect(0.5f);
+    run(state, effect);
+}
+BENCHMARK(BM_Exciter2_process);
+
+void BM_NoiseGenerator1_process(benchmark::State& state) {
+    TESK::NoiseGenerator1 effect(0.1f, 1.0f, 1.0f, 0.0f, 0.5f);
+    run(state, effect);
+}
+BENCHMARK(BM_NoiseGenerator1_process);
+
+// The random leak draws twice per channel.
+void BM_NoiseGenerator1_processRandomLeak(benchmark::State& state) {
+    TESK::NoiseGenerator1 effect(0.1f, 1.0f, 0.5f, 1.0f, 0.5f);
+    run(state, effect);
+}
+BENCHMARK(BM_NoiseGenerator1_processRandomLeak);
+
+void BM_NoiseModulator1_process(benchmark::State& state) {
+    TESK::NoiseModulator1 effect(0.5f, 1.0f, 0.0f, 0.5f);
+    run(state, effect);
+}
+BENCHMARK(BM_NoiseModulator1_process);
+
+} // namespace
