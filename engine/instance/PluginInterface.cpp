@@ -441,15 +441,20 @@ bool PluginInterface::loadStateBlob(const uint8_t* bytes, int32_t length) {
     return packages.getPackageCount() > 0;
 }
 
-void PluginInterface::applyStatePackages() {
+bool PluginInterface::applyStatePackages() {
+    bool accepted = false;
     // By index: the state is read into the whole tree, which must not be able to pull the list away.
     for (int i = 0; i < packages.getPackageCount(); ++i) {
         const PresetPackage& package = packages.getPackages()[static_cast<size_t>(i)];
         if (package.getTag() != kStatePackageTag || package.getLength() <= 0) continue;
-        if (readState(package.getPayload(), package.getLength()) > kStateRefused) break;
+        if (readState(package.getPayload(), package.getLength()) > kStateRefused) {
+            accepted = true;
+            break;
+        }
     }
     refresh();
     stateApplied();
+    return accepted;
 }
 
 void PluginInterface::stateApplied() {}

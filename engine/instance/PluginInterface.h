@@ -111,8 +111,9 @@ public:
     // --- State (host's dispatcher thread) ---
 
     // Reads every state package of `packages` in order into the parameter tree until one is accepted,
-    // then refreshes the tree and calls stateApplied (also when none was accepted).
-    virtual void applyStatePackages();
+    // then refreshes the tree and calls stateApplied (also when none was accepted). Answers whether one
+    // was accepted, so a host's restore of a corrupt chunk can be reported as failed.
+    virtual bool applyStatePackages();
     // packages = a version package (kStateVersion) and the state package holding this instance's blob.
     virtual void buildStatePackages();
     // Replaces `packages` with those read from length bytes; true when at least one was read. Nothing is

@@ -166,7 +166,7 @@ TEST_F(PluginInterfaceHost, AChunkWrittenByOneInstanceRestoresAnother) {
     target.addListener(&adapter);
     ASSERT_TRUE(target.loadStateBlob(chunk.data(), static_cast<int32_t>(chunk.size())));
     EXPECT_EQ(target.gain(), 0.25f); // read, not applied yet
-    target.applyStatePackages();
+    EXPECT_TRUE(target.applyStatePackages());
     EXPECT_EQ(target.gain(), 0.125f);
     EXPECT_EQ(target.mix(), 0.875f);
     EXPECT_EQ(target.calls, (std::vector<std::string>{"stateApplied"}));
@@ -200,7 +200,7 @@ TEST_F(PluginInterfaceHost, ABlobWithoutPackagesChangesNothingButStillCompletes)
     const uint8_t garbage[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     EXPECT_FALSE(target.loadStateBlob(garbage, sizeof garbage));
     EXPECT_FALSE(target.loadStateBlob(nullptr, 0));
-    target.applyStatePackages();
+    EXPECT_FALSE(target.applyStatePackages());
     EXPECT_EQ(target.gain(), 0.25f);
     EXPECT_EQ(target.calls, (std::vector<std::string>{"stateApplied"}));
 
@@ -212,7 +212,7 @@ TEST_F(PluginInterfaceHost, ABlobWithoutPackagesChangesNothingButStillCompletes)
     std::memcpy(chunk.data() + 16 + 8, &payloadLength, 4); // the state package claims less than its blob
     chunk.resize(chunk.size() - 4);
     target.loadStateBlob(chunk.data(), static_cast<int32_t>(chunk.size()));
-    target.applyStatePackages();
+    EXPECT_FALSE(target.applyStatePackages());
     EXPECT_EQ(target.gain(), 0.25f);
 }
 
