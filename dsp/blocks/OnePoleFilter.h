@@ -30,7 +30,8 @@ public:
     // Counts the sample and flips the anti-denormal offset's sign, except on every 64th sample.
     void stepDenormalOffset() {
         const int32_t c = sampleCounter;
-        sampleCounter = c + 1;
+        // Wraps through unsigned arithmetic: a signed overflow after 2^31 samples would be undefined.
+        sampleCounter = static_cast<int32_t>(static_cast<uint32_t>(c) + 1u);
         if ((c & 63) != 0) denormalOffset = -denormalOffset;
     }
 
