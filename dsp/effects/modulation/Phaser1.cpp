@@ -1,0 +1,137 @@
+#include "dsp/effects/modulation/Phaser1.h"
+
+#include "dsp/effects/modulation/ModulatedRead.h"
+#include "dsp/effects/modulation/TableSine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace TESK {
+
+namespace {
+
+// Radians per LFO cycle (2 pi as 6.2832).
+constexpr double kRadiansPerCycle = 6.2832;
+// The indices are brought back once per this many samples.
+constexpr int32_t kRefreshMask = 63;
+constexpr float kOutputScale = 0.707f;
+
+// One allpass stage on the input x with its delay in samples.
+float runStage(Allpass& stage, float x, float delaySamples) {
+    const float y = hermiteRead(stage.line, delaySamples);
+    const float v = finiteOrZero(x - stage.gain * y);
+    pushSample(stage.line, v);
+    return v * stage.gain + y;
+}
+
+void clearStage(Allpass& stage) {
+    stage.line.clear();
+    std::fill(std::begin(stage.damperA.memories), std::end(stage.damperA.memories), 0.0f);
+    std::fill(std::begin(stage.damperB.memories), std::end(stage.damperB.memories), 0.0f);
+}
+
+} // namespace
+
+Phaser1::Phaser1() : EffectBase("Phaser1"), sineTable(tableSine1024()) {
+    setHeadroom(kModulationHeadroom);
+}
+
+Phaser1::Phaser1(float initialRate, float initialDepth, float initialFeedback, float initialOffset)
+    : Phaser1() {
+    rate = initialRate;
+    depth = initialDepth;
+    feedback = initialFeedback;
+    offset = initialOffset;
+}
+
+void Phaser1::setHeadroom(float seconds) {
+    for (int i = 0; i < kStages; ++i) {
+        allpassL[i].line.modulationHeadroom = seconds;
+        allpassL[i].line.resize();
+        allpassR[i].line.modulationHeadroom = seconds;
+        allpassR[i].line.resize();
+    }
+}
+
+void Phaser1::disableModulation() {
+    setHeadroom(0.0f);
+}
+
+void Phaser1::enableModulation() {
+    setHeadroom(kModulationHeadroom);
+}
+
+void Phaser1::setSampleRate(float newRate) {
+    EffectBase::setSampleRate(newRate);
+    if (std::isnan(newRate)) return;
+    for (int i = 0; i < kStages; ++i) {
+        allpassL[i].setSampleRate(newRate);
+        allpassR[i].setSampleRate(newRate);
+    }
+}
+
+void Phaser1::processSample(float* outL, float* outR, float inL, float inR) {
+    if ((updateCounter & kRefreshMask) == 0) {
+        updateParameters();
+        updateCounter = 1;
+    } else {
+        ++updateCounter;
+    }
+    const float seconds = sweptDelaySeconds(tableSine(sineTable, phase), depth, offset);
+    const float gain = std::isnan(feedback) ? 0.0f : std::clamp(feedback, -kMaxFeedback, kMaxFeedback);
+
+    float xL = gain * lastL + inL;
+    float xR = gain * lastR + inR;
+    for (int i = 0; i < kStages; ++i) {
+        const float stageSeconds = kStageFactors[i] * seconds;
+        xL = runStage(allpassL[i], xL, stageSeconds * allpassL[i].line.sampleRate);
+        xR = runStage(allpassR[i], xR, stageSeconds * allpassR[i].line.sampleRate);
+    }
+    lastL = finiteOrZero((xL + inL) * kOutputScale);
+    lastR = finiteOrZero((xR + inR) * kOutputScale);
+    *outL = lastL;
+    *outR = lastR;
+    phase = advancePhase(phase, phaseIncrement(rate, kRadiansPerCycle, sampleRate));
+}
+
+void Phaser1::updateParameters() {
+    for (int i = 0; i < kStages; ++i) {
+        resyncLine(allpassL[i].line);
+        resyncLine(allpassR[i].line);
+    }
+}
+
+void Phaser1::reset() {
+    lastL = 0.0f;
+    lastR = 0.0f;
+    for (int i = 0; i < kStages; ++i) {
+        clearStage(allpassL[i]);
+        clearStage(allpassR[i]);
+    }
+}
+
+bool Phaser1::isTransparent() {
+    return false;
+}
+
+float* Phaser1::argumentField(int32_t position) {
+    switch (position) {
+        case 0:
+            return &rate;
+        case 1:
+            return &depth;
+        case 2:
+            return &feedback;
+        case 3:
+            return &offset;
+        default:
+            return nullptr;
+    }
+}
+
+int32_t Phaser1::argumentCount() const {
+    return kArgumentCount;
+}
+
+} // namespace TESK
