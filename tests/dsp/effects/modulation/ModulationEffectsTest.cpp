@@ -278,6 +278,46 @@ TEST(ModulationEffects, NonFiniteInputSamplesDoNotStay) {
     }
 }
 
+TEST(ModulationEffects, UnusableHostRatesStillProcessSafely) {
+    const float rates[] = {0.0f, -44100.0f, kNaN, 384000.0f, 8000.0f};
+    for (const EffectCase& c : effectCases()) {
+        for (float rate : rates) {
+            SCOPED_TRACE(c.name + " at " + std::to_string(rate));
+            auto effect = c.make();
+            Stereo audio = test::noise(5000, 17);
+            EffectDriver driver(*effect, rate);
+            driver.run(audio);
+            EXPECT_TRUE(c.memoriesFinite(*effect));
+            for (size_t i = 0; i < audio.size(); ++i) {
+                ASSERT_TRUE(std::isfinite(audio.left[i]) && std::isfinite(audio.right[i])) << i;
+            }
+            // A usable rate afterwards is taken as usual.
+            effect->setSampleRate(44100.0f);
+            effect->reset();
+            EXPECT_EQ(effect->sampleRate, 44100);
+        }
+    }
+}
+
+TEST(ModulationEffects, IdenticalChannelsStayIdenticalWithoutStereoSettings) {
+    // The chorus is left out: its two LFOs run at different rates by design.
+    const std::vector<std::function<std::unique_ptr<EffectBase>()>> makers = {
+        [] { return std::make_unique<Delay1>(0.6f, 0.0f, 0.03f, 800.0f, 0.5f, 0.8f, 1.0f); },
+        [] { return std::make_unique<Flanger1>(0.7f, 3.0f, 0.5f, 0.5f); },
+        [] { return std::make_unique<Phaser1>(0.7f, 2.0f, 0.9f, 0.2f); },
+        [] { return std::make_unique<BarberPolePhaser1>(0.5f, 40.0f, 30.0f, 0.5f, 0.0f, 7.0f, 0.0f, 1.3f); },
+    };
+    for (const auto& make : makers) {
+        auto effect = make();
+        SCOPED_TRACE(effect->displayName.getText());
+        Stereo audio = test::noise(20000, 19);
+        audio.right = audio.left;
+        EffectDriver driver(*effect);
+        driver.run(audio);
+        EXPECT_EQ(audio.left, audio.right);
+    }
+}
+
 TEST(ModulationEffects, ProcessingAllocatesNothing) {
     for (const EffectCase& c : effectCases()) {
         SCOPED_TRACE(c.name);
