@@ -18,6 +18,7 @@
 namespace TESK {
 
 class AudioBuild;
+class BuildValueSource;
 class EffectBase;
 class OscilloscopeBuffer;
 class ParameterEditorInterface;
@@ -99,7 +100,8 @@ public:
     // Parameter-change events of the editors stop here (the audio side reads the editors itself); every
     // other event goes to PluginInterface::actionPerformed.
     void actionPerformed(const ActionEvent& event) override;
-    // Any thread: the next GUI tick runs a frame update so restored values reach the graphics bindings.
+    // Any thread. Restored values reach the graphics bindings with the next frame update (the next GUI tick,
+    // and opening the window runs one), never on the host's thread, which would race the GUI thread's.
     void stateApplied() override;
     void windowOpened() override;
     void windowClosed() override;
@@ -158,21 +160,16 @@ public:
     // The value of script variable `index` (0 outside the table).
     float getVariableValue(int32_t index) const;
 
+    // Whether a rebuild is in progress (audio calls write silence meanwhile).
+    bool isRebuilding() const { return rebuilding.load(std::memory_order_relaxed); }
+
     // --- Audio build, for tests (audio thread, or while no audio call runs) ---
 
     ScriptAudioEngine& getAudioEngine() { return *audioEngine; }
 
-    // Built-in audio variables written by the audio thread.
-    float inputLevel = 0.0f;
-    float outputLevel = 0.0f;
-    float timeSeconds = 0.0f;
-
 private:
     class GuiNames;
-    class GuiValues;
 
-    // The frame update that stateApplied asked for, if any.
-    void runRequestedFrameUpdate();
     // Copies the instance rectangle into the "left", "top", "right", "bottom" audio variables.
     void publishInstanceRect();
     // The live build from the pending one; reloadScript steps under the script lock.
@@ -208,7 +205,7 @@ private:
 
     ExpressionWorkspace guiWorkspace;
     std::unique_ptr<GuiNames> guiNames;
-    std::unique_ptr<GuiValues> guiValues;
+    std::unique_ptr<BuildValueSource> guiValues;
 
     // Audio variables, index-aligned; registered before audio starts.
     std::vector<TextHolder> audioVariableNames;
@@ -217,7 +214,7 @@ private:
     float publishedRect[4] = {};
 
     uint64_t lastFrameTime = 0; // ms of the OS clock
-    std::atomic<bool> frameUpdateRequested{false};
+    // The window state as the audio thread may read it.
     std::atomic<bool> windowShown{false};
 
     // The rebuild gate and the audio call it waits for.
@@ -229,9 +226,9 @@ private:
     // number of queued events can push out.
     std::unique_ptr<ActionEventQueue> guiToAudio;
     std::unique_ptr<ActionEventQueue> audioToGui;
-    ActionEvent audioQueueRecord;
-    ActionEvent rebuildAnnouncement;
-    ActionEvent guiQueueRecord;
+    ActionEvent audioQueueRecord;    // audio thread
+    ActionEvent rebuildAnnouncement; // audio thread
+    ActionEvent guiQueueRecord;      // GUI thread
 
     std::unique_ptr<ScriptAudioEngine> audioEngine;
 };

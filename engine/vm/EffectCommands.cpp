@@ -1,0 +1,116 @@
+#include "engine/vm/EffectCommands.h"
+
+#include "core/os/Log.h"
+#include "dsp/effects/Bitcrusher2.h"
+#include "dsp/effects/Drive1.h"
+#include "dsp/effects/FilterEffect.h"
+#include "dsp/effects/Gain1.h"
+#include "dsp/effects/LinkwitzRileyEffect4.h"
+#include "dsp/effects/StereoExpander1.h"
+#include "engine/script/ScriptInterpreter.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+namespace TESK {
+
+namespace {
+
+// Whether this run already logged a refused effect line.
+struct RefusalNotes {
+    bool effectsFull = false;
+    bool bindingsFull = false;
+};
+
+std::vector<EffectLine> makeEffectLines() {
+    // One line per effect: the keyword, and what the line does when it is not the common line.
+    return {
+        effectLine<LinkwitzRileyEffect4>("LinkwitzRiley4"),
+        effectLine<Bitcrusher2>("Bitcrusher2"),
+        effectLine<Gain1>("Gain1"),
+        effectLine<Drive1>("Drive1"),
+        effectLine<StereoExpander1>("StereoExpander1"),
+        effectLine<FilterLP1>("FilterLP1"),
+        effectLine<FilterLP2>("FilterLP2"),
+        effectLine<FilterHP1>("FilterHP1"),
+        effectLine<FilterHP2>("FilterHP2"),
+        effectLine<FilterLS2>("FilterLS2"),
+        effectLine<FilterHS2>("FilterHS2"),
+        effectLine<FilterPeakingBand2>("FilterPeakingBand2"),
+        effectLine<FilterBandPass2>("FilterBandPass2"),
+    };
+}
+
+int32_t boundCount(const EffectLine& line, const EffectBase& effect, int32_t argumentCount) {
+    return std::max(0, std::min({argumentCount, line.boundArguments, effect.argumentCount()}));
+}
+
+} // namespace
+
+const std::vector<EffectLine>& effectLines() {
+    static const std::vector<EffectLine> lines = makeEffectLines();
+    return lines;
+}
+
+void addEffectToPath(ScriptInterpreter& script) {
+    if (script.effectUnderConstruction == nullptr) return;
+    script.pending.effects.push_back(script.effectUnderConstruction);
+    script.pending.effectPaths.push_back(script.run.currentEffectPath);
+    script.effectUnderConstruction = nullptr;
+}
+
+void runEffectLine(ScriptInterpreter& script, const EffectLine& line, const EffectLine::Arguments& arguments,
+                   float sampleRate) {
+    const auto count = static_cast<int32_t>(arguments.size());
+    if (count < line.minimumArguments || count > line.maximumArguments) return;
+    if (static_cast<int32_t>(script.pending.effects.size()) >= PendingBuild::kMaxEffects) return;
+
+    std::unique_ptr<EffectBase> effect(line.create(arguments));
+    if (effect == nullptr) return;
+    const int32_t bound = boundCount(line, *effect, count);
+    if (script.bindingsLeft() < bound + line.extraBindings) return;
+
+    script.effectUnderConstruction = effect.get();
+    effect->setSampleRate(sampleRate);
+    if (line.prepare != nullptr) line.prepare(*effect, arguments);
+    for (int32_t k = 0; k < bound; ++k) {
+        float* field = effect->argumentField(k);
+        if (field != nullptr) script.bindExpression(field, arguments[static_cast<size_t>(k)], false);
+    }
+    if (line.finish != nullptr) line.finish(script, *effect, arguments);
+    // From here on the build holds it; the engine retains it when it installs the build.
+    effect.release();
+    addEffectToPath(script);
+}
+
+void registerEffectCommands(ScriptInterpreter& script, std::function<float()> sampleRate) {
+    auto notes = std::make_shared<RefusalNotes>();
+    script.addRunStartHook([notes](ScriptInterpreter&) { *notes = RefusalNotes(); });
+    for (const EffectLine& line : effectLines()) {
+        script.commands().setHandler(line.keyword, [&line, notes,
+                                                    sampleRate](ScriptInterpreter& s,
+                                                                const EffectLine::Arguments& arguments,
+                                                                const TextHolder&) {
+            const auto count = static_cast<int32_t>(arguments.size());
+            if (count < line.minimumArguments || count > line.maximumArguments) return;
+            if (static_cast<int32_t>(s.pending.effects.size()) >= PendingBuild::kMaxEffects) {
+                if (!notes->effectsFull)
+                    logMessage("Plug-in %d: Script holds more than %d effects; the rest are ignored",
+                               s.instanceNumber, PendingBuild::kMaxEffects);
+                notes->effectsFull = true;
+                return;
+            }
+            const size_t before = s.pending.effects.size();
+            runEffectLine(s, line, arguments, sampleRate ? sampleRate() : 44100.0f);
+            if (s.pending.effects.size() == before && !notes->bindingsFull) {
+                logMessage("Plug-in %d: No expression bindings left for the effect line %.*s; the line is "
+                           "ignored",
+                           s.instanceNumber, static_cast<int>(line.keyword.size()), line.keyword.data());
+                notes->bindingsFull = true;
+            }
+        });
+    }
+}
+
+} // namespace TESK
