@@ -1,0 +1,134 @@
+#include "dsp/effects/diffusion/RandomPhaseEffect3.h"
+
+#include "dsp/effects/diffusion/DiffusionSupport.h"
+#include "dsp/effects/diffusion/RandomPhaseChains.h"
+#include "dsp/effects/diffusion/RandomPhaseStages.h"
+
+#include <cmath>
+
+namespace TESK {
+
+using diffusion::finiteOrZero;
+
+namespace {
+
+constexpr float kControlBlock = 64.0f;
+
+} // namespace
+
+RandomPhaseEffect3::RandomPhaseEffect3() : EffectBase("RandomPhaseEffect3") {
+    setModulationAmount(kModulationAmount);
+    setSampleRate(static_cast<float>(sampleRate));
+    for (diffusion::Ramp& value : ramps.modulation) value.value = 0.0f;
+}
+
+RandomPhaseEffect3::RandomPhaseEffect3(float seedValue, float depthMs, float baseDelayMs, float spread,
+                                       float wetShare, float damping)
+    : RandomPhaseEffect3() {
+    seed = seedValue;
+    depth = depthMs;
+    baseDelay = baseDelayMs;
+    stereoSpread = spread;
+    mix = wetShare;
+    dampingFrequency = damping;
+    updateParameters();
+}
+
+void RandomPhaseEffect3::disableModulation() {
+    setModulationAmount(0.0f);
+}
+
+void RandomPhaseEffect3::enableModulation() {
+    setModulationAmount(kModulationAmount);
+}
+
+void RandomPhaseEffect3::setModulationAmount(float seconds) {
+    for (Allpass& stage : allpasses) {
+        stage.line.modulationHeadroom = seconds;
+        stage.line.resize();
+    }
+}
+
+void RandomPhaseEffect3::setSampleRate(float rate) {
+    EffectBase::setSampleRate(rate);
+    if (std::isfinite(rate) && rate >= 0.0f) {
+        for (Allpass& stage : allpasses) stage.setSampleRate(rate);
+    }
+    updateParameters();
+}
+
+void RandomPhaseEffect3::updateParameters() {
+    const float g = diffusion::clampFeedback(allpassGain);
+    for (Allpass& stage : allpasses) {
+        diffusion::rebaseLine(stage.line);
+        stage.gain = g;
+        diffusion::setDampingFrequency(stage, dampingFrequency, static_cast<float>(sampleRate));
+    }
+}
+
+void RandomPhaseEffect3::controlUpdate() {
+    updateParameters();
+    ramps.aimDelays(depth, baseDelay, firstUpdate, kControlBlock);
+    diffusion::SeededSequence sequence = ramps.aimSeeded(seed, kControlBlock);
+    sequence.step();
+    randomSeed = static_cast<int32_t>(sequence.state);
+    const float m = diffusion::clampUnit(mix);
+    gains.aim(1.0f - m, m, firstUpdate, kControlBlock);
+    rampActive = ramps.moving() || gains.moving();
+    updateCounter = 1;
+    firstUpdate = false;
+}
+
+void RandomPhaseEffect3::processSample(float* outL, float* outR, float inL, float inR) {
+    if (firstUpdate || (updateCounter & 63) == 0) {
+        controlUpdate();
+    } else {
+        ++updateCounter;
+    }
+    const float xL = finiteOrZero(inL);
+    const float xR = finiteOrZero(inR);
+    float left = xL;
+    float right = xR;
+    diffusion::dampedChains(allpasses, ramps, stereoSpread, left, right);
+    *outL = gains.wet.value * left + gains.dry.value * xL;
+    *outR = gains.wet.value * right + gains.dry.value * xR;
+    if (rampActive) {
+        ramps.advance();
+        gains.advance();
+    }
+}
+
+void RandomPhaseEffect3::reset() {
+    updateParameters();
+    for (Allpass& stage : allpasses) {
+        stage.line.clear();
+        diffusion::clearDamperMemories(stage);
+    }
+    updateCounter = 0;
+    firstUpdate = true;
+}
+
+float* RandomPhaseEffect3::argumentField(int32_t position) {
+    switch (position) {
+        case 0:
+            return &seed;
+        case 1:
+            return &depth;
+        case 2:
+            return &baseDelay;
+        case 3:
+            return &stereoSpread;
+        case 4:
+            return &mix;
+        case 5:
+            return &dampingFrequency;
+        default:
+            return nullptr;
+    }
+}
+
+int32_t RandomPhaseEffect3::argumentCount() const {
+    return kArgumentCount;
+}
+
+} // namespace TESK
