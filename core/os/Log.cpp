@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,12 @@ struct LogState {
     std::vector<TextHolder> heldLogLines;
 };
 
-// Never destroyed: static destructors of other objects (a module being unloaded) may still log.
+// Never destroyed: static destructors of other objects (a module being unloaded) may still log. It lives in
+// the module's own storage rather than on the heap, so a host that loads and unloads the module again and
+// again (a plug-in scanner) does not lose a block each time.
 LogState& logState() {
-    static LogState* state = new LogState;
+    alignas(LogState) static unsigned char storage[sizeof(LogState)];
+    static LogState* state = new (storage) LogState;
     return *state;
 }
 
@@ -104,7 +108,8 @@ void openLogFile(const TextHolder& path) {
     }
     // Held lines are text now, never formats again: a "%d" in one is written as it is.
     for (const TextHolder& line : state.heldLogLines) logLocked(state, "%s", line.getText());
-    state.heldLogLines.clear();
+    // Their memory too: it would outlive an unloaded module.
+    std::vector<TextHolder>().swap(state.heldLogLines);
 }
 
 void closeLogFile() {
