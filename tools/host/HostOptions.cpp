@@ -31,18 +31,22 @@ bool parseDouble(const std::string& text, double low, double high, double& out) 
 } // namespace
 
 const char* HostOptions::usage() {
-    return "usage: tesk-host [options] MODULE [INPUT.wav OUTPUT.wav]\n"
-           "Loads a VST 2.4 plug-in module as a host does and renders INPUT.wav through it into OUTPUT.wav\n"
-           "(16-bit PCM or 32-bit float, mono or stereo).\n"
+    return "usage: tesk-host [options] MODULE [INPUT OUTPUT.wav]\n"
+           "Loads a VST 2.4 plug-in module as a host does and renders the audio file INPUT (WAV, AIFF, "
+           "FLAC,\n"
+           "Ogg, ...) through it into the WAV file OUTPUT.wav.\n"
            "\n"
            "  -b, --block-size N     frames per processing call, 1..65536 (default 512)\n"
+           "  -r, --sample-rate HZ   sample rate given to the plug-in, 8000..384000 (default: that of "
+           "INPUT,\n"
+           "                         or 44100); INPUT is not resampled, its samples are taken at this rate\n"
            "  -p KEY=VALUE           set a parameter before rendering; KEY is an index or the parameter's\n"
            "                         name, VALUE the normalised value 0..1; may be repeated\n"
            "  --load-chunk FILE      restore the plug-in's state from FILE before the parameters are set\n"
            "  --save-chunk FILE      save the plug-in's state to FILE after rendering\n"
            "  --tempo BPM            tempo reported to the plug-in, 1..999 (default 120)\n"
            "  --stopped              report the transport as stopped (default: playing)\n"
-           "  --pcm16, --float       output sample format (default: that of INPUT.wav)\n"
+           "  --pcm16, --pcm24, --float  output sample format (default: the nearest to INPUT's)\n"
            "  -i, --info             print the plug-in's identity and parameters\n"
            "  -h, --help             print this help\n";
 }
@@ -70,12 +74,20 @@ bool HostOptions::parse(int argc, const char* const* argv, HostOptions& out, std
             options.playing = false;
         } else if (arg == "--pcm16") {
             options.outputFormat = OutputFormat::pcm16;
+        } else if (arg == "--pcm24") {
+            options.outputFormat = OutputFormat::pcm24;
         } else if (arg == "--float") {
             options.outputFormat = OutputFormat::float32;
         } else if (arg == "-b" || arg == "--block-size") {
             if (!value(text)) return false;
             if (!parseInt(text, 1, 65536, options.blockSize)) {
                 error = "block size must be a whole number from 1 to 65536, not '" + text + "'";
+                return false;
+            }
+        } else if (arg == "-r" || arg == "--sample-rate") {
+            if (!value(text)) return false;
+            if (!parseInt(text, 8000, 384000, options.sampleRate)) {
+                error = "sample rate must be a whole number from 8000 to 384000, not '" + text + "'";
                 return false;
             }
         } else if (arg == "--tempo") {

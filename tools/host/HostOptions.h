@@ -9,7 +9,7 @@ namespace TESK {
 // reason, never a half-filled set of options.
 class HostOptions {
 public:
-    enum class OutputFormat { sameAsInput, pcm16, float32 };
+    enum class OutputFormat { sameAsInput, pcm16, pcm24, float32 };
 
     struct ParameterSetting {
         std::string key; // a parameter index (digits only) or the name the plug-in gives it
@@ -20,6 +20,7 @@ public:
     std::string inputPath;  // empty: nothing to render
     std::string outputPath; // set exactly when inputPath is
     int blockSize = 512;    // frames per processReplacing call, 1..65536
+    int sampleRate = 0;     // frames per second given to the plug-in, 8000..384000; 0: the input's rate
     std::vector<ParameterSetting> parameters;
     std::string loadChunkPath;
     std::string saveChunkPath;

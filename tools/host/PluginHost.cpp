@@ -175,7 +175,7 @@ void PluginHost::updateTimeInfo(double framesDone, bool first) {
                      (first ? TimeInfoFlag::transportChanged : 0);
 }
 
-bool PluginHost::render(const WavFile& input, WavFile& output, RenderReport& report, std::string& error) {
+bool PluginHost::render(const AudioFile& input, AudioFile& output, RenderReport& report, std::string& error) {
     if (!plugin->processReplacing || !(plugin->flags & EffectFlag::canReplacing)) {
         error = "the plug-in cannot process in replacing mode, the only mode of VST 2.4 hosts";
         return false;
@@ -198,8 +198,9 @@ bool PluginHost::render(const WavFile& input, WavFile& output, RenderReport& rep
     for (std::size_t c = 0; c < inputs; ++c) inputPointers[c] = inputBuffers[c].data();
     for (std::size_t c = 0; c < outputs; ++c) outputPointers[c] = outputBuffers[c].data();
 
-    output.sampleRate = input.sampleRate;
+    output.sampleRate = static_cast<std::uint32_t>(sampleRate);
     output.channels = static_cast<int>(keptChannels);
+    output.format = input.format;
     output.samples.assign(frames * keptChannels, 0.0f);
 
     dispatch(EffectOpcode::mainsChanged, 0, 1);
@@ -240,7 +241,7 @@ bool PluginHost::render(const WavFile& input, WavFile& output, RenderReport& rep
         sumOfSquares += static_cast<double>(sample) * sample;
     }
     report.rms = finite ? std::sqrt(sumOfSquares / static_cast<double>(finite)) : 0.0;
-    const double audioSeconds = static_cast<double>(frames) / input.sampleRate;
+    const double audioSeconds = static_cast<double>(frames) / sampleRate;
     report.cpuSecondsPerSecond = audioSeconds > 0.0 ? cpuUsed / audioSeconds : 0.0;
     return true;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/vst/VstAbi.h"
-#include "tools/host/wav/WavFile.h"
+#include "tools/host/audio/AudioFile.h"
 
 #include <cstdint>
 #include <string>
@@ -56,8 +56,8 @@ public:
 
     // Resumes the plug-in, runs the whole input through processReplacing in blocks and suspends it. Input
     // channel c of the plug-in gets file channel c mod the file's channels; the output has the plug-in's
-    // outputs, at most two, in the input's sample rate and the requested format.
-    bool render(const WavFile& input, WavFile& output, RenderReport& report, std::string& error);
+    // outputs, at most two, at the host's sample rate (setAudioSettings), in the input's format.
+    bool render(const AudioFile& input, AudioFile& output, RenderReport& report, std::string& error);
 
 private:
     static std::intptr_t audioMaster(AEffect* effect, std::int32_t opcode, std::int32_t index,

@@ -3,7 +3,7 @@
 
 #include "tools/host/HostOptions.h"
 #include "tools/host/PluginHost.h"
-#include "tools/host/wav/WavFile.h"
+#include "tools/host/audio/AudioFile.h"
 
 #include <cmath>
 #include <cstdint>
@@ -116,12 +116,15 @@ double decibels(double level) {
 int run(const HostOptions& options) {
     std::string error;
     const bool rendering = !options.inputPath.empty();
-    WavFile input;
-    if (rendering && !WavFile::load(options.inputPath, input, error)) return fail(error);
+    AudioFile input;
+    if (rendering && !AudioFile::load(options.inputPath, input, error)) return fail(error);
+    const std::uint32_t sampleRate = options.sampleRate > 0 ? static_cast<std::uint32_t>(options.sampleRate)
+                                     : rendering            ? input.sampleRate
+                                                            : 44100u;
 
     PluginHost host;
     host.setTransport(options.tempo, options.playing);
-    host.setAudioSettings(rendering ? static_cast<float>(input.sampleRate) : 44100.0f, options.blockSize);
+    host.setAudioSettings(static_cast<float>(sampleRate), options.blockSize);
     if (!host.load(options.modulePath, error)) return fail(error);
 
     if (!options.loadChunkPath.empty()) {
@@ -137,17 +140,29 @@ int run(const HostOptions& options) {
     if (options.printInfo) printIdentity(host, options.modulePath);
 
     if (rendering) {
-        WavFile output;
+        AudioFile output;
         RenderReport report;
         if (!host.render(input, output, report, error)) return fail(error);
-        output.format = options.outputFormat == HostOptions::OutputFormat::pcm16 ? WavFile::Format::pcm16
-                        : options.outputFormat == HostOptions::OutputFormat::float32
-                            ? WavFile::Format::float32
-                            : input.format;
+        switch (options.outputFormat) {
+            case HostOptions::OutputFormat::pcm16:
+                output.format = AudioFile::Format::pcm16;
+                break;
+            case HostOptions::OutputFormat::pcm24:
+                output.format = AudioFile::Format::pcm24;
+                break;
+            case HostOptions::OutputFormat::float32:
+                output.format = AudioFile::Format::float32;
+                break;
+            case HostOptions::OutputFormat::sameAsInput:
+                break;
+        }
         if (!output.save(options.outputPath, error)) return fail(error);
         std::printf("Rendered:   %zu frames at %u Hz, %d channel(s), blocks of %d frames -> %s\n",
-                    report.frames, input.sampleRate, output.channels, options.blockSize,
+                    report.frames, sampleRate, output.channels, options.blockSize,
                     options.outputPath.c_str());
+        if (sampleRate != input.sampleRate)
+            std::printf("Note:       the input is at %u Hz; its samples were taken at %u Hz, not resampled\n",
+                        input.sampleRate, sampleRate);
         std::printf("Output:     peak %.2f dBFS, RMS %.2f dBFS, %zu non-finite sample(s)\n",
                     decibels(report.peak), decibels(report.rms), report.nonFiniteSamples);
         std::printf("CPU time:   %.6f s per second of audio\n", report.cpuSecondsPerSecond);

@@ -1,6 +1,7 @@
-#include "tools/host/wav/WavFile.h"
+#include "tools/host/audio/AudioFile.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -66,9 +67,9 @@ protected:
     }
 
     // A stereo float or mono 16-bit test signal from a fixed linear congruential sequence.
-    std::string writeInput(const std::string& name, int channels, WavFile::Format format,
+    std::string writeInput(const std::string& name, int channels, AudioFile::Format format,
                            std::size_t frames) const {
-        WavFile wav;
+        AudioFile wav;
         wav.sampleRate = 48000;
         wav.channels = channels;
         wav.format = format;
@@ -78,17 +79,17 @@ protected:
             const float value = static_cast<float>(static_cast<std::int32_t>(state >> 16) - 32768) / 32768.0f;
             wav.samples.push_back(value * 0.9f);
         }
-        if (format == WavFile::Format::pcm16) // keep the values the file can hold exactly
+        if (format == AudioFile::Format::pcm16) // keep the values the file can hold exactly
             for (float& s : wav.samples) s = static_cast<float>(static_cast<int>(s * 32768.0f)) / 32768.0f;
         std::string error;
         EXPECT_TRUE(wav.save(file(name).string(), error)) << error;
         return file(name).string();
     }
 
-    WavFile readOutput(const std::string& name) const {
-        WavFile wav;
+    AudioFile readOutput(const std::string& name) const {
+        AudioFile wav;
         std::string error;
-        EXPECT_TRUE(WavFile::load(file(name).string(), wav, error)) << error;
+        EXPECT_TRUE(AudioFile::load(file(name).string(), wav, error)) << error;
         return wav;
     }
 
@@ -97,18 +98,18 @@ protected:
 
 // Gain 0.5 is exact in floating point, so the output must equal the input scaled, at every block size.
 TEST_F(HostToolTest, RendersThroughTheModuleAtEveryBlockSize) {
-    const std::string in = writeInput("in.wav", 2, WavFile::Format::float32, 1000);
-    WavFile source;
+    const std::string in = writeInput("in.wav", 2, AudioFile::Format::float32, 1000);
+    AudioFile source;
     std::string error;
-    ASSERT_TRUE(WavFile::load(in, source, error)) << error;
+    ASSERT_TRUE(AudioFile::load(in, source, error)) << error;
     for (int block : {1, 64, 333, 1000, 8192}) {
         const std::string out = file("out" + std::to_string(block) + ".wav").string();
         const RunResult r = run({"-b", std::to_string(block), "-p", "0=0.25", TESK_GAIN_PLUGIN, in, out});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.out.find("Rendered:   1000 frames at 48000 Hz"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("0 non-finite"), std::string::npos) << r.out;
-        const WavFile wav = readOutput("out" + std::to_string(block) + ".wav");
-        EXPECT_EQ(wav.format, WavFile::Format::float32);
+        const AudioFile wav = readOutput("out" + std::to_string(block) + ".wav");
+        EXPECT_EQ(wav.format, AudioFile::Format::float32);
         EXPECT_EQ(wav.sampleRate, 48000u);
         ASSERT_EQ(wav.channels, 2);
         ASSERT_EQ(wav.samples.size(), source.samples.size()) << "block " << block;
@@ -119,14 +120,14 @@ TEST_F(HostToolTest, RendersThroughTheModuleAtEveryBlockSize) {
 
 // A mono file feeds both inputs; the output keeps the input's 16-bit format. Parameters by name.
 TEST_F(HostToolTest, MonoSixteenBitInputAndParameterNames) {
-    const std::string in = writeInput("mono.wav", 1, WavFile::Format::pcm16, 300);
-    WavFile source;
+    const std::string in = writeInput("mono.wav", 1, AudioFile::Format::pcm16, 300);
+    AudioFile source;
     std::string error;
-    ASSERT_TRUE(WavFile::load(in, source, error)) << error;
+    ASSERT_TRUE(AudioFile::load(in, source, error)) << error;
     const RunResult r = run({"-p", "Gain=0.5", TESK_GAIN_PLUGIN, in, file("out.wav").string()});
     ASSERT_EQ(r.status, 0) << r.err;
-    const WavFile wav = readOutput("out.wav");
-    EXPECT_EQ(wav.format, WavFile::Format::pcm16);
+    const AudioFile wav = readOutput("out.wav");
+    EXPECT_EQ(wav.format, AudioFile::Format::pcm16);
     ASSERT_EQ(wav.channels, 2);
     ASSERT_EQ(wav.frames(), 300u);
     for (std::size_t i = 0; i < 300; ++i) {
@@ -135,7 +136,35 @@ TEST_F(HostToolTest, MonoSixteenBitInputAndParameterNames) {
     }
     // The same with float output asked for.
     ASSERT_EQ(run({"--float", TESK_GAIN_PLUGIN, in, file("f.wav").string()}).status, 0);
-    EXPECT_EQ(readOutput("f.wav").format, WavFile::Format::float32);
+    EXPECT_EQ(readOutput("f.wav").format, AudioFile::Format::float32);
+}
+
+// Any file the library reads is an input, and the plug-in may run at another rate than the file's.
+TEST_F(HostToolTest, OtherFileTypesAndAChosenSampleRate) {
+    const std::string flac = file("in.flac").string();
+    std::vector<int> written;
+    {
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 2;
+        info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_24;
+        SNDFILE* sound = sf_open(flac.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(sound, nullptr) << sf_strerror(nullptr);
+        for (int i = 0; i < 400; ++i) written.push_back(((i * 7919) % 16000001 - 8000000) * 256);
+        ASSERT_EQ(sf_writef_int(sound, written.data(), 200), 200);
+        sf_close(sound);
+    }
+    const RunResult r =
+        run({"-r", "96000", "-p", "Gain=0.5", TESK_GAIN_PLUGIN, flac, file("out.wav").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Rendered:   200 frames at 96000 Hz"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("the input is at 44100 Hz"), std::string::npos) << r.out;
+    const AudioFile wav = readOutput("out.wav");
+    EXPECT_EQ(wav.sampleRate, 96000u);
+    EXPECT_EQ(wav.format, AudioFile::Format::pcm24);
+    ASSERT_EQ(wav.samples.size(), written.size());
+    for (std::size_t i = 0; i < written.size(); ++i)
+        ASSERT_EQ(wav.samples[i], static_cast<float>(written[i] / 256) / 8388608.0f) << i;
 }
 
 TEST_F(HostToolTest, StateChunksSaveAndRestore) {
@@ -144,15 +173,15 @@ TEST_F(HostToolTest, StateChunksSaveAndRestore) {
     ASSERT_EQ(saved.status, 0) << saved.err;
     EXPECT_EQ(fs::file_size(chunk), 12u);
 
-    const std::string in = writeInput("in.wav", 2, WavFile::Format::float32, 64);
-    WavFile source;
+    const std::string in = writeInput("in.wav", 2, AudioFile::Format::float32, 64);
+    AudioFile source;
     std::string error;
-    ASSERT_TRUE(WavFile::load(in, source, error)) << error;
+    ASSERT_TRUE(AudioFile::load(in, source, error)) << error;
     const RunResult loaded =
         run({"--load-chunk", chunk, "-i", TESK_GAIN_PLUGIN, in, file("out.wav").string()});
     ASSERT_EQ(loaded.status, 0) << loaded.err;
     EXPECT_NE(loaded.out.find("0.125000"), std::string::npos) << loaded.out;
-    const WavFile wav = readOutput("out.wav");
+    const AudioFile wav = readOutput("out.wav");
     ASSERT_EQ(wav.samples.size(), source.samples.size());
     for (std::size_t i = 0; i < wav.samples.size(); ++i)
         ASSERT_EQ(wav.samples[i], source.samples[i] * 0.25f) << i;
@@ -166,7 +195,7 @@ TEST_F(HostToolTest, StateChunksSaveAndRestore) {
 
 // The probe parameter turns the host's time info into audio: left = tempo / 1000, right = playing.
 TEST_F(HostToolTest, TempoAndTransportReachThePlugin) {
-    const std::string in = writeInput("in.wav", 2, WavFile::Format::float32, 200);
+    const std::string in = writeInput("in.wav", 2, AudioFile::Format::float32, 200);
     struct Case {
         std::vector<std::string> options;
         float left, right;
@@ -182,7 +211,7 @@ TEST_F(HostToolTest, TempoAndTransportReachThePlugin) {
         args.push_back(file("out.wav").string());
         const RunResult r = run(args);
         ASSERT_EQ(r.status, 0) << r.err;
-        const WavFile wav = readOutput("out.wav");
+        const AudioFile wav = readOutput("out.wav");
         ASSERT_EQ(wav.frames(), 200u);
         for (std::size_t i = 0; i < 200; ++i) {
             ASSERT_FLOAT_EQ(wav.samples[2 * i], c.left) << i;
@@ -203,7 +232,7 @@ TEST_F(HostToolTest, PrintsIdentityAndParameters) {
 }
 
 TEST_F(HostToolTest, FailuresAreReportedWithAReason) {
-    const std::string in = writeInput("in.wav", 1, WavFile::Format::float32, 10);
+    const std::string in = writeInput("in.wav", 1, AudioFile::Format::float32, 10);
     std::ofstream(file("garbage.wav"), std::ios::binary) << "this is no audio file";
     const std::string out = file("out.wav").string();
     struct Case {
@@ -214,8 +243,8 @@ TEST_F(HostToolTest, FailuresAreReportedWithAReason) {
         {{file("missing.so").string()}, 1, "cannot load"},
         {{in}, 1, "cannot load"},
         {{TESK_BAD_MAGIC_PLUGIN}, 1, "wrong magic"},
-        {{TESK_GAIN_PLUGIN, file("missing.wav").string(), out}, 1, "cannot open"},
-        {{TESK_GAIN_PLUGIN, file("garbage.wav").string(), out}, 1, "not a RIFF/WAVE file"},
+        {{TESK_GAIN_PLUGIN, file("missing.wav").string(), out}, 1, "cannot read"},
+        {{TESK_GAIN_PLUGIN, file("garbage.wav").string(), out}, 1, "cannot read"},
         {{TESK_GAIN_PLUGIN, in, file("no/folder/out.wav").string()}, 1, "cannot create"},
         {{"-p", "2=0.5", TESK_GAIN_PLUGIN}, 1, "out of range"},
         {{"-p", "Volume=0.5", TESK_GAIN_PLUGIN}, 1, "no parameter named 'Volume'"},
@@ -225,6 +254,8 @@ TEST_F(HostToolTest, FailuresAreReportedWithAReason) {
         {{"-b", "0", TESK_GAIN_PLUGIN}, 2, "block size"},
         {{"-b", "12x", TESK_GAIN_PLUGIN}, 2, "block size"},
         {{"--tempo", "0", TESK_GAIN_PLUGIN}, 2, "tempo"},
+        {{"-r", "4000", TESK_GAIN_PLUGIN}, 2, "sample rate"},
+        {{"--sample-rate", "48k", TESK_GAIN_PLUGIN}, 2, "sample rate"},
         {{"--frobnicate", TESK_GAIN_PLUGIN}, 2, "unknown option"},
         {{TESK_GAIN_PLUGIN, in}, 2, "an input and an output"},
         {{}, 2, "no module"},
