@@ -3,6 +3,7 @@
 #include "core/os/MacOS.h"
 #include "dsp/effects/EffectBase.h"
 #include "engine/vm/AudioBuild.h"
+#include "engine/vm/EffectCommands.h"
 #include "engine/vm/ScriptAudioEngine.h"
 #include "engine/vm/VirtualMachineGUI.h"
 #include "tests/core/os/OsTestSupport.h"
@@ -57,6 +58,62 @@ struct StereoBuffers {
     std::vector<float> inL, inR, outL, outR;
 };
 
+// An effect that multiplies by its one argument and counts what the engine does with it. Reports its own
+// destruction through `destroyed` when the test gives it a flag.
+class ProbeEffect : public EffectBase {
+public:
+    static constexpr int32_t kArgumentCount = 1;
+    ProbeEffect() : EffectBase("ProbeEffect") {}
+    ~ProbeEffect() override {
+        if (destroyed != nullptr) *destroyed = true;
+    }
+    void processSample(float* outL, float* outR, float inL, float inR) override {
+        ++calls;
+        gains.push_back(gain);
+        *outL = inL * gain + generated;
+        *outR = inR * gain + generated;
+    }
+    void reset() override { ++resets; }
+    void setSampleRate(float rate) override {
+        EffectBase::setSampleRate(rate);
+        ++rateChanges;
+    }
+    bool isTransparent() override { return transparent; }
+    float* argumentField(int32_t position) override { return position == 0 ? &gain : nullptr; }
+    int32_t argumentCount() const override { return kArgumentCount; }
+
+    float gain = 1.0f;
+    float generated = 0.0f; // added to every output sample, as a generator would
+    bool transparent = false;
+    int calls = 0;
+    int resets = 0;
+    int rateChanges = 0;
+    std::vector<float> gains; // the bound field at every processed sample
+    bool* destroyed = nullptr;
+};
+
+// Makes "Exciter2" build a ProbeEffect in the interpreter's table, so tests can watch an effect from a
+// script line. The next run of the script uses it.
+inline std::vector<ProbeEffect*>& probesBuilt() {
+    static std::vector<ProbeEffect*> built;
+    return built;
+}
+
+inline void installProbeLine(ScriptInterpreter& script) {
+    static const EffectLine line = [] {
+        EffectLine probe = effectLine<ProbeEffect>("Exciter2");
+        probe.create = [](const EffectLine::Arguments&) -> EffectBase* {
+            auto* effect = new ProbeEffect();
+            probesBuilt().push_back(effect);
+            return effect;
+        };
+        return probe;
+    }();
+    script.commands().setHandler(line.keyword,
+                                 [](ScriptInterpreter& s, const EffectLine::Arguments& arguments,
+                                    const TextHolder&) { runEffectLine(s, line, arguments, 44100.0f); });
+}
+
 // A plug-in built from a script file in a folder of its own, and host calls on it.
 class VmFixture : public ::testing::Test {
 protected:
@@ -88,6 +145,16 @@ protected:
         return buffers.outL;
     }
     AudioBuild* audioBuild() { return vm->getAudioEngine().installedBuild(); }
+    // Builds a plug-in whose "Exciter2" lines build probes: the script runs again with the probe line.
+    VirtualMachineGUI& buildWithProbes(const std::string& text) {
+        build("");
+        probesBuilt().clear();
+        installProbeLine(vm->getScript());
+        rewrite(text);
+        vm->timerTick();
+        return *vm;
+    }
+    ProbeEffect& probe(size_t index = 0) { return *probesBuilt().at(index); }
 
     VmLayers layers;
     TemporaryFolder folder;
