@@ -55,7 +55,6 @@ GenericVSTSynth::GenericVSTSynth(AudioMasterCallback audioMaster, PluginInterfac
     canProcessReplacing(true);
     logMessage("Synth %d: Calling updateSampleRate...", n);
     updateSampleRate();
-    plugin->addListener(this);
     plugin->setSampleRate(static_cast<int32_t>(sampleRate));
     logMessage("Synth %d: Calling isSynth...", n);
     AudioEffectX::isSynth(isSynth);
@@ -69,6 +68,9 @@ GenericVSTSynth::GenericVSTSynth(AudioMasterCallback audioMaster, PluginInterfac
     new GenericVSTEditor(this, plugin); // registers itself with setEditor
     channelBuffers = new float*[static_cast<size_t>(channelCount)];
     for (int32_t c = 0; c < channelCount; ++c) channelBuffers[c] = new float[kBypassSliceFrames]();
+    // Last: nothing after it can fail, so a constructor that throws never leaves the instance holding a
+    // listener that is gone.
+    plugin->addListener(this);
 }
 
 GenericVSTSynth::~GenericVSTSynth() {
