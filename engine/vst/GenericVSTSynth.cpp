@@ -1,13 +1,13 @@
 #include "engine/vst/GenericVSTSynth.h"
 
 #include "core/os/Log.h"
-#include "core/text/CheckedFormat.h"
 #include "engine/instance/AutomationParameter.h"
 #include "engine/instance/PluginInterface.h"
 #include "engine/instance/ScopedCPUFlags.h"
 #include "engine/midi/MidiMessage.h"
 #include "engine/vst/GenericVSTEditor.h"
 #include "platform/vst/HostText.h"
+#include "widgets/editors/ScriptFormat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -314,8 +314,8 @@ void GenericVSTSynth::getParameterDisplay(int32_t index, char* text) {
         text[0] = '\0';
         return;
     }
-    // The format comes from the script: checked, never handed to printf as it is.
-    const CheckedFormat format(plugin->getParameterDisplay(index), kFallbackDisplayFormat);
+    // The format comes from the script: checked as the editors check theirs, never handed to printf as it is.
+    const ScriptFormat format(plugin->getParameterDisplay(index), kFallbackDisplayFormat);
     format.print(text, static_cast<int>(kHostTextScratchSize), plugin->getParameter(index));
 }
 

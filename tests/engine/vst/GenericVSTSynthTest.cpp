@@ -170,9 +170,9 @@ TEST_F(GenericVSTSynthTest, ParameterDisplayUsesOnlyCheckedFormats) {
         const char* format;
         const char* shown; // at value 0.5
     } cases[] = {
-        {"%2.2f", "0.50"}, {"%.0f%%", "0%"},   {"%+.1e", "+5.0e-0"}, {"Fixed", "0.50"},
-        {"%s", "0.50"},    {"%n", "0.50"},     {"%d", "0.50"},       {"%f %f", "0.50"},
-        {"%*f", "0.50"},   {"%1000f", "0.50"}, {"%Lf", "0.50"},      {"50%", "0.50"},
+        {"%2.2f", "0.50"}, {"%.0f%%", "0%"}, {"%+.1e", "+5.0e-0"}, {"Fixed", "Fixed"}, {"%s", "0.50"},
+        {"%n", "0.50"},    {"%d", "0.50"},   {"%f %f", "0.50"},    {"%*f", "0.50"},    {"%1000f", "0.50"},
+        {"%Lf", "0.50"},   {"50%", "0.50"},  {"100%%", "100%"},    {"", "0.50"},
     };
     auto* instance = new AdapterInstance();
     for (const Case& c : cases)
