@@ -1,0 +1,119 @@
+#include "engine/vm/EffectCommands.h"
+
+#include "dsp/effects/EffectBase.h"
+#include "dsp/effects/FilterEffect.h"
+#include "dsp/effects/Gain1.h"
+#include "engine/script/ScriptCommandTable.h"
+#include "engine/script/ScriptInterpreter.h"
+#include "tests/engine/script/ScriptTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace TESK::testing {
+namespace {
+
+// An interpreter with the effect lines, run on embedded scripts; deletes the effects its runs built (no
+// engine takes them over here).
+class EffectCommandsTest : public ::testing::Test {
+protected:
+    EffectCommandsTest() {
+        registerEffectCommands(script, [this] { return rate; });
+    }
+    ~EffectCommandsTest() override { dropEffects(); }
+
+    void run(const std::string& text) {
+        dropEffects();
+        bytes = scrambled(text);
+        script.setEmbeddedScript(bytes.data(), static_cast<int32_t>(bytes.size()), nullptr, 0);
+        script.scriptLoaded = false; // embedded scripts run once; these tests run several
+        ASSERT_TRUE(script.runScript());
+    }
+    void dropEffects() {
+        for (EffectBase* effect : script.pending.effects) delete effect;
+        script.pending.effects.clear();
+    }
+
+    ScopedMacOS os;
+    InstanceCoreRecord instance;
+    ScriptInterpreter script{instance};
+    std::vector<uint8_t> bytes;
+    float rate = 44100.0f;
+};
+
+TEST_F(EffectCommandsTest, EveryEffectLineIsAKeywordOfTheLanguage) {
+    for (const EffectLine& line : effectLines()) {
+        EXPECT_TRUE(script.commands().hasHandler(line.keyword)) << line.keyword;
+        EXPECT_LE(line.minimumArguments, line.maximumArguments) << line.keyword;
+    }
+}
+
+TEST_F(EffectCommandsTest, ALineWithTheRightCountBuildsItsEffectAndBindsItsArguments) {
+    struct Case {
+        const char* line;
+        size_t effects;
+        int32_t bindings;
+    };
+    const Case cases[] = {
+        {"Gain1(-3)", 1, 1},
+        {"Gain1(1, 2)", 0, 0},
+        {"Gain1", 0, 0},
+        {"Gain1()", 1, 1}, // one empty argument
+        {"FilterPeakingBand2(1000, 6, 0.7)", 1, 3},
+        {"FilterPeakingBand2(1000, 6)", 0, 0},
+        {"LinkwitzRiley4(500, 1)", 1, 2},
+        {"Bitcrusher2(8, 0.5, 1)", 1, 3},
+        {"StereoExpander1(1)\nDrive1(2)", 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        run(c.line);
+        EXPECT_EQ(script.pending.effects.size(), c.effects);
+        EXPECT_EQ(script.pending.bindings.size(), c.bindings);
+        EXPECT_EQ(script.effectUnderConstruction, nullptr);
+    }
+}
+
+TEST_F(EffectCommandsTest, BindingsPointAtTheEffectsFieldsAndRecordTheirOwner) {
+    rate = 48000.0f;
+    run("Variable(v, 2)\nSetParameterSmoothingTime(-5)\nGain1(v * 2)\nSetCurrentEffectPath(-1)\n"
+        "FilterPeakingBand2(1000, v, 0.7)");
+    ASSERT_EQ(script.pending.effects.size(), 2u);
+    EffectBase* gain = script.pending.effects[0];
+    EffectBase* band = script.pending.effects[1];
+    EXPECT_EQ(script.pending.effectPaths, (std::vector<int32_t>{0, 6}));
+    EXPECT_EQ(gain->sampleRate, 48000);
+    EXPECT_EQ(band->sampleRate, 48000);
+
+    const ExpressionBindingList& bindings = script.pending.bindings;
+    ASSERT_EQ(bindings.size(), 5);
+    EXPECT_EQ(bindings.owningEffects, (std::vector<int32_t>{-1, 0, 1, 1, 1}));
+    EXPECT_EQ(bindings.texts[1], TextHolder("v * 2"));
+    EXPECT_EQ(bindings.targets[1], gain->argumentField(0));
+    EXPECT_EQ(bindings.rates[1], ExpressionBindingList::kAudioRate);
+    EXPECT_EQ(bindings.smoothing[1], -5.0f);
+    for (int32_t k = 0; k < 3; ++k)
+        EXPECT_EQ(bindings.targets[static_cast<size_t>(2 + k)], band->argumentField(k));
+}
+
+TEST_F(EffectCommandsTest, TheEffectTableStopsAt512) {
+    std::string text;
+    for (int i = 0; i < 515; ++i) text += "Drive1(1)\n";
+    run(text);
+    EXPECT_EQ(script.pending.effects.size(), 512u);
+    EXPECT_EQ(script.pending.bindings.size(), 512);
+}
+
+TEST_F(EffectCommandsTest, ALineNeedingMoreBindingsThanAreLeftBuildsNothing) {
+    std::string text;
+    for (int i = 0; i < 2046; ++i) text += "Variable(v" + std::to_string(i) + ", 1)\n";
+    text += "Bitcrusher2(8, 0.5, 1)\nLinkwitzRiley4(500, 1)\nGain1(0)\n";
+    run(text);
+    ASSERT_EQ(script.pending.effects.size(), 1u);
+    EXPECT_EQ(script.pending.effects[0]->displayName, TextHolder("LinkwitzRileyEffect4"));
+    EXPECT_EQ(script.pending.bindings.size(), 2048);
+}
+
+} // namespace
+} // namespace TESK::testing
