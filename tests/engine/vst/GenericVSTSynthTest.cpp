@@ -38,8 +38,7 @@ struct StereoBuffers {
 
 TEST_F(GenericVSTSynthTest, FillsTheRecordAndAsksTheHostAtConstruction) {
     auto* instance = new AdapterInstance();
-    instance->addAutomationParameter(kNamedParameterKind, 1, TextHolder("Gain"), TextHolder("dB"),
-                                     TextHolder("%.1f"));
+    addHostParameter(instance, 1, "Gain", "dB", "%.1f");
     instance->latency = 32;
     HostedSynth hosted(makeSynth(instance));
     const AEffect& e = *hosted.effect;
@@ -137,8 +136,7 @@ TEST_F(GenericVSTSynthTest, PinsAreLabelledInStereoPairsAndCutToTheirFields) {
 TEST_F(GenericVSTSynthTest, IdentityTextsAreCutToTheHostsBuffers) {
     const std::string name(40, 'N'), vendor(70, 'V');
     auto* instance = new AdapterInstance();
-    instance->addAutomationParameter(kNamedParameterKind, 1, TextHolder("A very long parameter name"),
-                                     TextHolder("decibels"), TextHolder("%.1f"));
+    addHostParameter(instance, 1, "A very long parameter name", "decibels", "%.1f");
     HostedSynth hosted(makeSynth(instance, 1, 2, name.c_str(), "S", vendor.c_str()));
     struct Case {
         int32_t opcode, index;
@@ -175,9 +173,7 @@ TEST_F(GenericVSTSynthTest, ParameterDisplayUsesOnlyCheckedFormats) {
         {"%Lf", "0.50"},   {"50%", "0.50"},  {"100%%", "100%"},    {"", "0.50"},
     };
     auto* instance = new AdapterInstance();
-    for (const Case& c : cases)
-        instance->addAutomationParameter(kNamedParameterKind, 1, TextHolder("P"), TextHolder(),
-                                         TextHolder(c.format));
+    for (const Case& c : cases) addHostParameter(instance, 1, "P", "", c.format);
     HostedSynth hosted(makeSynth(instance));
     for (int32_t i = 0; i < static_cast<int32_t>(std::size(cases)); ++i) {
         hosted.effect->setParameter(hosted.effect, i, 0.5f);
@@ -192,27 +188,27 @@ TEST_F(GenericVSTSynthTest, ParameterDisplayUsesOnlyCheckedFormats) {
 
 TEST_F(GenericVSTSynthTest, ParametersReachTheInstanceAndAutomationStaysWithinTheHostsCount) {
     auto* instance = new AdapterInstance();
-    instance->addAutomationParameter(kNamedParameterKind, 1, TextHolder("A"), TextHolder(), TextHolder());
-    instance->addAutomationParameter(kNamedParameterKind, 2, TextHolder("B"), TextHolder(), TextHolder());
+    addHostParameter(instance, 1, "A");
+    addHostParameter(instance, 2, "B");
     HostedSynth hosted(makeSynth(instance));
     AEffect* e = hosted.effect;
     e->setParameter(e, 1, 0.75f);
     EXPECT_EQ(e->getParameter(e, 1), 0.75f);
-    EXPECT_EQ(instance->getAutomationParameter(1)->value, 0.75f);
+    EXPECT_EQ(instance->getParameter(1), 0.75f);
     EXPECT_EQ(e->getParameter(e, 5), -1.0f);
     e->setParameter(e, -3, 0.5f); // nothing to set, nothing breaks
     EXPECT_EQ(hosted.dispatch(EffectOpcode::canBeAutomated, 1), 1);
     EXPECT_EQ(hosted.dispatch(EffectOpcode::canBeAutomated, 2), 0);
 
     // A rebuilt script added a parameter the host was never told of: its edits are not sent.
-    instance->addAutomationParameter(kNamedParameterKind, 3, TextHolder("C"), TextHolder(), TextHolder());
+    addHostParameter(instance, 3, "C");
     for (int32_t index : {0, 2, -1}) {
         instance->throwEvent(actionHostBeginEdit, index);
         instance->throwEvent(actionHostAutomate, index, 0, nullptr, nullptr, 0.25f);
         instance->throwEvent(actionHostEndEdit, index);
     }
     EXPECT_EQ(host.automation(), (std::vector<std::string>{"begin 0", "automate 0 0.250000", "end 0"}));
-    EXPECT_EQ(instance->getAutomationParameter(0)->value, 0.25f);
+    EXPECT_EQ(instance->getParameter(0), 0.25f);
 
     // A latency change reaches the record and the host.
     const size_t ioChangesBefore = host.callsOf(HostOpcode::ioChanged).size();

@@ -85,6 +85,22 @@ public:
     AEffect* effect;
 };
 
+// Adds a host parameter without an editor, whichever form the instance's call has (with or without the
+// editor argument).
+template <class Instance>
+void addHostParameter(Instance* instance, uint32_t index, const char* name, const char* label = "",
+                      const char* format = "") {
+    if constexpr (requires {
+                      instance->addAutomationParameter(0u, 0u, nullptr, TextHolder(), TextHolder(),
+                                                       TextHolder());
+                  })
+        instance->addAutomationParameter(0xEF9D8E66u, index, nullptr, TextHolder(name), TextHolder(label),
+                                         TextHolder(format));
+    else
+        instance->addAutomationParameter(0xEF9D8E66u, index, TextHolder(name), TextHolder(label),
+                                         TextHolder(format));
+}
+
 // An adapter as start-up builds it, with 2 inputs and 2 outputs unless told otherwise.
 inline GenericVSTSynth* makeSynth(PluginInterface* instance, int32_t category = 1, int32_t pins = 2,
                                   const char* name = "Test Plugin", const char* shortName = "Short",
