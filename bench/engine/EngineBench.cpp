@@ -1,0 +1,87 @@
+#include "core/os/MacOS.h"
+#include "engine/script/ScriptKeystream.h"
+#include "engine/vm/VirtualMachineGUI.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The script engine's cost per host call of 64 stereo frames: the block bookkeeping (queue drain, dirty
+// marking, the seven path copies and the sum, meters, time) with no effect, and with ten Gain1 effects
+// awake on path 0. The "perFrame" counter is the time of one stereo frame.
+
+namespace {
+
+constexpr int kFrames = 64;
+
+class EngineFixture {
+public:
+    explicit EngineFixture(const std::string& text)
+        : left(kFrames), right(kFrames), outLeft(kFrames), outRight(kFrames) {
+        os = new TESK::MacOS();
+        TESK::globalOS = os;
+        os->retain(true);
+        bytes.assign(text.begin(), text.end());
+        TESK::ScriptKeystream::apply(bytes.data(), bytes.size());
+        vm = std::make_unique<TESK::VirtualMachineGUI>(reinterpret_cast<const char*>(bytes.data()),
+                                                       static_cast<int32_t>(bytes.size()), nullptr, 0);
+        for (int i = 0; i < kFrames; ++i) {
+            left[i] = static_cast<float>(0.5 * std::sin(0.1 * i));
+            right[i] = static_cast<float>(0.5 * std::cos(0.13 * i));
+        }
+    }
+    ~EngineFixture() {
+        vm.reset();
+        os->release(true);
+    }
+
+    void process() {
+        float* inputs[2] = {left.data(), right.data()};
+        float* outputs[2] = {outLeft.data(), outRight.data()};
+        vm->processAudio(inputs, 2, outputs, 2, kFrames, 120.0, 0.0, true);
+    }
+
+    TESK::MacOS* os;
+    std::vector<uint8_t> bytes;
+    std::unique_ptr<TESK::VirtualMachineGUI> vm;
+    std::vector<float> left, right, outLeft, outRight;
+};
+
+void runEngine(benchmark::State& state, const std::string& text) {
+    EngineFixture fixture(text);
+    fixture.process(); // installs the build and wakes the effects
+    for (auto _ : state) {
+        fixture.process();
+        benchmark::DoNotOptimize(fixture.outLeft.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["perFrame"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kFrames,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_VirtualMachineGUI_blockNoEffects(benchmark::State& state) {
+    runEngine(state, "Variable(level, 1)");
+}
+
+void BM_VirtualMachineGUI_blockTenGain1(benchmark::State& state) {
+    std::string text;
+    for (int i = 0; i < 10; ++i) text += "Gain1(-1)\n";
+    runEngine(state, text);
+}
+
+void BM_VirtualMachineGUI_blockTenGain1Moving(benchmark::State& state) {
+    // Every gain follows the tempo through a smoothed expression, as bindings to a knob or an LFO do.
+    std::string text = "SetParameterSmoothingTime(0.01)\n";
+    for (int i = 0; i < 10; ++i) text += "Gain1(-1 - time_seconds)\n";
+    runEngine(state, text);
+}
+
+} // namespace
+
+BENCHMARK(BM_VirtualMachineGUI_blockNoEffects);
+BENCHMARK(BM_VirtualMachineGUI_blockTenGain1);
+BENCHMARK(BM_VirtualMachineGUI_blockTenGain1Moving);
