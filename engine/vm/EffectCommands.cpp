@@ -7,6 +7,29 @@
 #include "dsp/effects/Gain1.h"
 #include "dsp/effects/LinkwitzRileyEffect4.h"
 #include "dsp/effects/StereoExpander1.h"
+#include "dsp/effects/diffusion/AllpassEffect1.h"
+#include "dsp/effects/diffusion/NestedAPEffect1.h"
+#include "dsp/effects/diffusion/RandomPhaseEffect1.h"
+#include "dsp/effects/diffusion/RandomPhaseEffect2.h"
+#include "dsp/effects/diffusion/RandomPhaseEffect3.h"
+#include "dsp/effects/diffusion/RandomPhaseEffect4.h"
+#include "dsp/effects/diffusion/RandomPhaseEffect5.h"
+#include "dsp/effects/diffusion/RandomPhaseEffect8.h"
+#include "dsp/effects/dynamics/Compressor1.h"
+#include "dsp/effects/dynamics/Ducker1.h"
+#include "dsp/effects/dynamics/Exciter1.h"
+#include "dsp/effects/dynamics/Exciter2.h"
+#include "dsp/effects/dynamics/NoiseGenerator1.h"
+#include "dsp/effects/dynamics/NoiseModulator1.h"
+#include "dsp/effects/dynamics/Saturator0.h"
+#include "dsp/effects/dynamics/Saturator7.h"
+#include "dsp/effects/modulation/BarberPolePhaser1.h"
+#include "dsp/effects/modulation/Chorus2.h"
+#include "dsp/effects/modulation/Delay1.h"
+#include "dsp/effects/modulation/Flanger1.h"
+#include "dsp/effects/modulation/Phaser1.h"
+#include "dsp/effects/spectral/MultibandClass.h"
+#include "dsp/effects/spectral/StringPhasingEffect.h"
 #include "engine/script/ScriptInterpreter.h"
 
 #include <algorithm>
@@ -23,11 +46,53 @@ struct RefusalNotes {
     bool bindingsFull = false;
 };
 
+// "NestedAPEffect1": the arguments from the fifth on are numbers, read once, that set the modulators.
+void setNestedModulators(ScriptInterpreter&, EffectBase& effect, const EffectLine::Arguments& arguments) {
+    std::vector<float> values;
+    for (size_t k = NestedAPEffect1::kArgumentCount; k < arguments.size(); ++k)
+        values.push_back(arguments[k].toFloat());
+    static_cast<NestedAPEffect1&>(effect).setModulators(values.data(), static_cast<int32_t>(values.size()));
+}
+
+// "Ducker1": the host's song position drives its pattern.
+void bindSongPosition(ScriptInterpreter& script, EffectBase& effect, const EffectLine::Arguments&) {
+    script.bindExpression(&static_cast<Ducker1&>(effect).songPosition, TextHolder("ppqPos"), false);
+}
+
 std::vector<EffectLine> makeEffectLines() {
+    EffectLine nested = effectLine<NestedAPEffect1>("NestedAPEffect1", 4, EffectLine::kAnyCount);
+    nested.finish = setNestedModulators;
+    EffectLine ducker = effectLine<Ducker1>("Ducker1");
+    ducker.extraBindings = 1;
+    ducker.finish = bindSongPosition;
+
     // One line per effect: the keyword, and what the line does when it is not the common line.
     return {
+        effectLine<Saturator0>("Saturator0"),
+        effectLine<Saturator7>("Saturator7"),
+        effectLine<AllpassEffect1>("AllpassEffect1"),
+        nested,
+        // Arguments past the 24th are not read.
+        effectLine<MultibandClass<16>>("MultibandClass16", 7, EffectLine::kAnyCount),
+        effectLine<MultibandClass<31>>("MultibandClass31"),
+        // The sixth argument is bound only when the line has it.
+        effectLine<Compressor1>("Compressor1", 5, 6),
         effectLine<LinkwitzRileyEffect4>("LinkwitzRiley4"),
         effectLine<Bitcrusher2>("Bitcrusher2"),
+        effectLine<Chorus2>("Chorus2"),
+        effectLine<Delay1>("Delay1"),
+        effectLine<Flanger1>("Flanger1"),
+        effectLine<Phaser1>("Phaser1"),
+        effectLine<BarberPolePhaser1>("BarberPolePhaser1"),
+        effectLine<Exciter1>("Exciter1"),
+        effectLine<Exciter2>("Exciter2"),
+        effectLine<RandomPhaseEffect1>("RandomPhaseEffect1"),
+        effectLine<RandomPhaseEffect2>("RandomPhaseEffect2"),
+        effectLine<RandomPhaseEffect3>("RandomPhaseEffect3"),
+        effectLine<RandomPhaseEffect4>("RandomPhaseEffect4"),
+        effectLine<RandomPhaseEffect5>("RandomPhaseEffect5"),
+        effectLine<RandomPhaseEffect8>("RandomPhaseEffect8"),
+        effectLine<StringPhasingEffect>("StringPhasingEffect"),
         effectLine<Gain1>("Gain1"),
         effectLine<Drive1>("Drive1"),
         effectLine<StereoExpander1>("StereoExpander1"),
@@ -39,6 +104,9 @@ std::vector<EffectLine> makeEffectLines() {
         effectLine<FilterHS2>("FilterHS2"),
         effectLine<FilterPeakingBand2>("FilterPeakingBand2"),
         effectLine<FilterBandPass2>("FilterBandPass2"),
+        ducker,
+        effectLine<NoiseGenerator1>("NoiseGenerator1"),
+        effectLine<NoiseModulator1>("NoiseModulator1"),
     };
 }
 

@@ -3,6 +3,8 @@
 #include "dsp/effects/EffectBase.h"
 #include "dsp/effects/FilterEffect.h"
 #include "dsp/effects/Gain1.h"
+#include "dsp/effects/dynamics/Compressor1.h"
+#include "dsp/effects/dynamics/Ducker1.h"
 #include "engine/script/ScriptCommandTable.h"
 #include "engine/script/ScriptInterpreter.h"
 #include "tests/engine/script/ScriptTestSupport.h"
@@ -95,6 +97,40 @@ TEST_F(EffectCommandsTest, BindingsPointAtTheEffectsFieldsAndRecordTheirOwner) {
     EXPECT_EQ(bindings.smoothing[1], -5.0f);
     for (int32_t k = 0; k < 3; ++k)
         EXPECT_EQ(bindings.targets[static_cast<size_t>(2 + k)], band->argumentField(k));
+}
+
+TEST_F(EffectCommandsTest, LinesThatDifferFromTheCommonOne) {
+    struct Case {
+        const char* line;
+        size_t effects;
+        int32_t bindings;
+    };
+    const Case cases[] = {
+        {"Compressor1(1, 0.5, 2, 0.01, 0.1)", 1, 5},
+        {"Compressor1(1, 0.5, 2, 0.01, 0.1, 3)", 1, 6},
+        {"Compressor1(1, 0.5, 2, 0.01)", 0, 0},
+        {"Compressor1(1, 0.5, 2, 0.01, 0.1, 3, 4)", 0, 0},
+        {"Ducker1(12, 0.01, 0.2)", 1, 4},
+        {"NestedAPEffect1(0.5, 0.5, 0.01, 0.03)", 1, 4},
+        {"NestedAPEffect1(0.5, 0.5, 0.01, 0.03, 0.001, 0.5, 0.002, 0.25)", 1, 4},
+        {"NestedAPEffect1(0.5, 0.5, 0.01)", 0, 0},
+        {"MultibandClass16(1, 0.5, 1, 0.01, 0.3, 1, 0.5)", 1, 7},
+        {"MultibandClass16(1, 0.5, 1, 0.01, 0.3, 1, 0.5, 12, -30, -30, -30, -30, -30, -30, -30, -30, -30, "
+         "-30, -30, -30, -30, -30, -30, -30, 99, 99)",
+         1, 24},
+        {"MultibandClass31(1, 0.5, 1, 0.01, 0.3, 1, 0.5, 12)", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        run(c.line);
+        EXPECT_EQ(script.pending.effects.size(), c.effects);
+        EXPECT_EQ(script.pending.bindings.size(), c.bindings);
+    }
+    run("Ducker1(12, 0.01, 0.2)");
+    EXPECT_EQ(script.pending.bindings.texts[3], TextHolder("ppqPos"));
+    EXPECT_EQ(script.pending.bindings.targets[3],
+              &static_cast<Ducker1*>(script.pending.effects[0])->songPosition);
+    EXPECT_EQ(script.pending.bindings.owningEffects[3], 0);
 }
 
 TEST_F(EffectCommandsTest, TheEffectTableStopsAt512) {
