@@ -83,7 +83,9 @@ public:
     const ScriptInterpreter& getScript() const { return script; }
     // When the script changed: runs it and installs the result as the live build, compiles and evaluates
     // every binding once, and offers the audio thread a copy. A run that does not happen (unchanged or
-    // unreadable file) leaves every build as it was.
+    // unreadable file) leaves every build as it was. The next audio call always installs the new build
+    // before it evaluates anything, so what the run deleted (host parameters) is never reached through the
+    // build it replaced; that build's effects and editors are released on a later tick.
     void reloadScript();
     // Makes name an audio variable that expressions read through value at evaluation time. Only before
     // audio processing starts (the constructor registers the built-in ones).
