@@ -27,8 +27,11 @@ constexpr float kTargets31[31] = {-48.0f, -44.6f, -41.2f, -38.2f, -35.5f, -33.2f
 constexpr float kDbPerOctave = 6.0206003f;
 // A threshold of 0 would divide by zero in the gain computer; below this it makes no audible difference.
 constexpr float kMinimumThreshold = 1.0e-6f;
-// Input samples and outputs are held within this, so band levels stay finite in single precision.
-constexpr float kSampleLimit = 1.0e20f;
+// Input samples after the input gain are held within this (80 dB over full scale), so that a moment of
+// absurd gain leaves nothing in the filters that takes seconds to die away.
+constexpr float kInputLimit = 1.0e4f;
+// Outputs are held within this, finite in any case.
+constexpr float kOutputLimit = 1.0e20f;
 // Shelf gains stay within +-this many dB. Past about 30 dB a sloped shelf spreads over most of the band
 // range, the table's columns become nearly alike and the solver, chasing a wanted curve the shelves
 // cannot reach (one hot band among quiet ones, or a band 40 dB over its target), runs the shelves away to
@@ -44,9 +47,9 @@ constexpr int kHighShelfType = 11;
 constexpr double kShelfSlope = 8.0;
 constexpr double kMinimumFrequency = 5.0; // Hz
 
-float boundedSample(float x) {
+float boundedSample(float x, float limit) {
     if (std::isnan(x)) return 0.0f;
-    return std::clamp(x, -kSampleLimit, kSampleLimit);
+    return std::clamp(x, -limit, limit);
 }
 
 float boundedPow2(float exponent) {
@@ -211,8 +214,8 @@ template <int N> void MultibandClass<N>::processSample(float* outL, float* outR,
     // Counted in unsigned arithmetic: the counter wraps after 13 hours at 44.1 kHz instead of overflowing.
     sampleCounter = static_cast<int32_t>(static_cast<uint32_t>(sampleCounter) + 1u);
 
-    const double xL = boundedSample(inL * inputGain);
-    const double xR = boundedSample(inR * inputGain);
+    const double xL = boundedSample(inL * inputGain, kInputLimit);
+    const double xR = boundedSample(inR * inputGain, kInputLimit);
 
     auto follow = [this](int band, double bandL, double bandR) {
         rectifiedL[band] = std::fabs(static_cast<float>(bandL));
@@ -255,8 +258,8 @@ template <int N> void MultibandClass<N>::processSample(float* outL, float* outR,
     const double yR = equalise(shelvesR, xR);
 
     const double gain = finiteOr(outputGain, 1.0f);
-    *outL = boundedSample(static_cast<float>(gain * yL));
-    *outR = boundedSample(static_cast<float>(gain * yR));
+    *outL = boundedSample(static_cast<float>(gain * yL), kOutputLimit);
+    *outR = boundedSample(static_cast<float>(gain * yR), kOutputLimit);
 }
 
 template <int N> void MultibandClass<N>::controlStep() {

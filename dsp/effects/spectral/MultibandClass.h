@@ -34,8 +34,8 @@ namespace TESK {
 //
 // Expression values: NaN settings fall back to their defaults, a threshold at or below 1e-6 (0 included)
 // counts as 1e-6, a negative slew rate as 0; slope, ceiling and target levels are held within wide finite
-// ranges. Input samples are held within +-1e20 (NaN counts as 0), and should a shelf cascade ever overflow
-// its memories are cleared; the output is always finite.
+// ranges. Input samples after the input gain are held within +-1e4 (NaN counts as 0), and should a shelf
+// cascade ever overflow its memories are cleared; the output is always finite.
 //
 // Audio thread for processing and reset; no allocation, no lock. Per sample 2N - 2 stereo band sections,
 // 2N envelopes and 2N gliding shelves in double precision; every 64 samples a control step of about
