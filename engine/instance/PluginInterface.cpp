@@ -74,10 +74,16 @@ PluginInterface::PluginInterface(const Rect& rect, const char* name)
 
 PluginInterface::~PluginInterface() {
     logMessage("Plug-in %d: Killing plug-in interface...", instanceNumber);
-    // The animation list goes with the base and is not walked again, so the parameters are deleted without
-    // taking them off it one by one.
-    for (AutomationParameter* parameter : hostParameters) delete parameter;
+    // No host call runs any more. The animation list goes with the base and is not walked again, so the
+    // parameters are let go without taking them off it one by one; one whose editor still lives goes with
+    // the editor.
+    for (AutomationParameter* parameter : hostParameters) retiredHostParameters.push_back(parameter);
     hostParameters.clear();
+    delete publishedHostParameters.exchange(nullptr);
+    retiredHostLists.clear();
+    for (AutomationParameter* parameter : retiredHostParameters)
+        AutomationParameter::releaseFromHost(parameter);
+    retiredHostParameters.clear();
 
     const auto listed = std::find(pluginInstances.begin(), pluginInstances.end(), this);
     if (listed != pluginInstances.end()) {
@@ -219,6 +225,7 @@ void PluginInterface::timerTick() {
             }
         }
     }
+    reclaimHostParameters();
     releaseAttachedObjects();
     tickAnimations();
     tickCount = tickCount == std::numeric_limits<int32_t>::max() ? 0 : tickCount + 1;
@@ -369,53 +376,111 @@ void PluginInterface::processMidiMessage(const MidiMessage& message, double) {
 
 // --- Host parameters ---
 
-float* PluginInterface::addAutomationParameter(uint32_t kind, uint32_t index, const TextHolder& name,
-                                               const TextHolder& label, const TextHolder& displayFormat) {
-    auto* parameter = new AutomationParameter(getParameterCount(), kind, index, name, label, displayFormat);
+class PluginInterface::HostCall {
+public:
+    // The count goes up before the snapshot is read: reclaimHostParameters, which reads the count after
+    // publishing a new snapshot, then either sees this call or this call sees the new snapshot.
+    explicit HostCall(const PluginInterface& instance) : instance(instance) {
+        instance.hostCallsInProgress.fetch_add(1, std::memory_order_seq_cst);
+        list = instance.publishedHostParameters.load(std::memory_order_seq_cst);
+    }
+    ~HostCall() { instance.hostCallsInProgress.fetch_sub(1, std::memory_order_seq_cst); }
+    HostCall(const HostCall&) = delete;
+    HostCall& operator=(const HostCall&) = delete;
+
+    int32_t count() const { return list != nullptr ? static_cast<int32_t>(list->parameters.size()) : 0; }
+    AutomationParameter* at(int32_t index) const {
+        if (index < 0 || index >= count()) return nullptr;
+        return list->parameters[static_cast<size_t>(index)];
+    }
+
+private:
+    const PluginInterface& instance;
+    const HostParameterList* list;
+};
+
+void PluginInterface::publishHostParameters() {
+    auto fresh = std::make_unique<HostParameterList>();
+    fresh->parameters = hostParameters;
+    HostParameterList* replaced =
+        publishedHostParameters.exchange(fresh.release(), std::memory_order_seq_cst);
+    if (replaced != nullptr) retiredHostLists.emplace_back(replaced);
+    reclaimHostParameters();
+}
+
+void PluginInterface::reclaimHostParameters() {
+    if (retiredHostLists.empty() && retiredHostParameters.empty()) return;
+    // A host call that started before the last publication may still hold a replaced snapshot.
+    if (hostCallsInProgress.load(std::memory_order_seq_cst) != 0) return;
+    retiredHostLists.clear();
+    std::vector<AutomationParameter*> released;
+    released.swap(retiredHostParameters);
+    for (AutomationParameter* parameter : released) AutomationParameter::releaseFromHost(parameter);
+}
+
+AutomationParameter* PluginInterface::addAutomationParameter(uint32_t kind, uint32_t index,
+                                                             ParameterEditorInterface* editor,
+                                                             const TextHolder& name, const TextHolder& label,
+                                                             const TextHolder& displayFormat) {
+    auto* parameter = new AutomationParameter(static_cast<int32_t>(hostParameters.size()), kind, index,
+                                              editor, name, label, displayFormat);
+    parameter->retainForHost();
     hostParameters.push_back(parameter);
     parameter->addListener(this);
     addAnimation(parameter, 0, false);
-    return &parameter->value;
+    publishHostParameters();
+    return parameter;
 }
 
 void PluginInterface::removeAutomationParameters() {
     for (AutomationParameter* parameter : hostParameters) {
         removeAnimation(parameter);
         parameter->removeListener(this);
-        delete parameter;
+        retiredHostParameters.push_back(parameter);
     }
     hostParameters.clear();
+    publishHostParameters();
+}
+
+int32_t PluginInterface::getParameterCount() const {
+    const HostCall call(*this);
+    return call.count();
 }
 
 AutomationParameter* PluginInterface::getAutomationParameter(int32_t index) const {
-    if (index < 0 || index >= getParameterCount()) return nullptr;
+    if (index < 0 || index >= static_cast<int32_t>(hostParameters.size())) return nullptr;
     return hostParameters[static_cast<size_t>(index)];
 }
 
 void PluginInterface::setParameter(int32_t index, float value) {
-    AutomationParameter* parameter = getAutomationParameter(index);
+    const HostCall call(*this);
+    AutomationParameter* parameter = call.at(index);
     if (parameter == nullptr) return;
     parameter->setHostValue(value);
     hostParameterChanged(index, value);
 }
 
 float PluginInterface::getParameter(int32_t index) {
-    AutomationParameter* parameter = getAutomationParameter(index);
+    const HostCall call(*this);
+    AutomationParameter* parameter = call.at(index);
     return parameter != nullptr ? parameter->getHostValue() : -1.0f;
 }
 
 TextHolder PluginInterface::getParameterName(int32_t index) const {
-    const AutomationParameter* parameter = getAutomationParameter(index);
+    const HostCall call(*this);
+    const AutomationParameter* parameter = call.at(index);
     return parameter != nullptr ? TextHolder(parameter->getName()) : TextHolder();
 }
 
 TextHolder PluginInterface::getParameterLabel(int32_t index) const {
-    const AutomationParameter* parameter = getAutomationParameter(index);
+    const HostCall call(*this);
+    const AutomationParameter* parameter = call.at(index);
     return parameter != nullptr ? parameter->label : TextHolder();
 }
 
 TextHolder PluginInterface::getParameterDisplay(int32_t index) const {
-    const AutomationParameter* parameter = getAutomationParameter(index);
+    const HostCall call(*this);
+    const AutomationParameter* parameter = call.at(index);
     return parameter != nullptr ? parameter->displayFormat : TextHolder();
 }
 

@@ -9,7 +9,9 @@
 #include "engine/midi/MidiMessageQueue.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace TESK {
@@ -17,6 +19,7 @@ namespace TESK {
 class AutomationParameter;
 class GraphicsAPI;
 class OSApi;
+class ParameterEditorInterface;
 class PluginInterface;
 
 // The instance reports a new latency to the host adapter (which passes `latency` on to the host).
@@ -147,23 +150,37 @@ public:
     virtual void seedRandom();
 
     // --- Host parameters ---
+    //
+    // The GUI thread changes the list (a script run empties and refills it) while the host's threads call
+    // setParameter, getParameter and the name queries at any time. Host calls read an immutable snapshot of
+    // the list; every change publishes a new snapshot, and the replaced snapshots and parameters are let go
+    // only once no host call is in progress (checked on each change and each timer tick), so a host call
+    // never meets a freed parameter or editor.
 
-    // Appends a host parameter (host index = its position) for the address (kind, index), owned by the
-    // list, listened to by the instance and ticked on every GUI tick. Answers its value field. The editor
-    // argument joins with the editor side of AutomationParameter.
-    float* addAutomationParameter(uint32_t kind, uint32_t index, const TextHolder& name,
-                                  const TextHolder& label, const TextHolder& displayFormat);
-    // Takes every host parameter off the animation list, stops listening to it and deletes it (before the
-    // script is interpreted again). GUI thread, while the host's threads leave the parameters alone.
+    // Appends a host parameter (host index = its position) for the address (kind, index) of the editor's X
+    // parameter, listened to by the instance and ticked on every GUI tick. The editor may be null (a
+    // parameter without an editor only keeps the host's value). GUI thread.
+    AutomationParameter* addAutomationParameter(uint32_t kind, uint32_t index,
+                                                ParameterEditorInterface* editor, const TextHolder& name,
+                                                const TextHolder& label, const TextHolder& displayFormat);
+    // Takes every host parameter off the animation list, stops listening to it and empties the list; the
+    // parameters themselves go once no host call can reach them. GUI thread.
     void removeAutomationParameters();
-    int32_t getParameterCount() const { return static_cast<int32_t>(hostParameters.size()); }
+    // Lets go of the replaced snapshots and parameters when no host call is in progress. GUI thread.
+    void reclaimHostParameters();
+    // Any thread.
+    int32_t getParameterCount() const;
+    // The GUI thread's list; null outside it. GUI thread.
     AutomationParameter* getAutomationParameter(int32_t index) const;
-    // The host's calls; an index outside 0..count-1 does nothing, answers -1.0 or an empty text.
+    // The host's calls (any thread); an index outside 0..count-1 does nothing, answers -1.0 or an empty
+    // text.
     void setParameter(int32_t index, float value);
     float getParameter(int32_t index);
     TextHolder getParameterName(int32_t index) const;
     TextHolder getParameterLabel(int32_t index) const;
     TextHolder getParameterDisplay(int32_t index) const;
+    // How many replaced snapshots wait for the host calls to end (tests).
+    int32_t getRetiredHostListCount() const { return static_cast<int32_t>(retiredHostLists.size()); }
     // The parameter-tree operations stay reachable beside the host ones.
     using ParameterDistributorContainer::getParameter;
     using ParameterDistributorContainer::setParameter;
@@ -227,11 +244,22 @@ public:
     TextHolder stateFileName;
     int32_t tickCount = 0;
     std::vector<TextHolder> watchedPaths;
-    std::vector<int64_t> watchedDates;                // index-aligned with watchedPaths
-    double nextIdleTime = 0.0;                        // seconds
-    std::vector<AutomationParameter*> hostParameters; // owned; position = host index
+    std::vector<int64_t> watchedDates; // index-aligned with watchedPaths
+    double nextIdleTime = 0.0;         // seconds
+    std::vector<AutomationParameter*>
+        hostParameters; // GUI thread's list, one reference each; position = host index
 
 private:
+    // An immutable snapshot of the host parameters, as host calls see it.
+    struct HostParameterList {
+        std::vector<AutomationParameter*> parameters;
+    };
+    // Holds a snapshot for the duration of one host call.
+    class HostCall;
+
+    // Makes the GUI thread's list the one host calls see; the replaced snapshot waits for reclaiming.
+    void publishHostParameters();
+
     // Maps a redraw rectangle through the root's own transform and hands it to the graphics layer.
     void invalidateView(const ActionEvent& event);
     // Runs a window operation of the graphics layer; a std::exception is shown and thrown on as a plain one.
@@ -239,6 +267,12 @@ private:
 
     OSApi* retainedOS = nullptr;
     GraphicsAPI* retainedGraphics = nullptr;
+
+    std::atomic<HostParameterList*> publishedHostParameters{nullptr};
+    mutable std::atomic<int32_t> hostCallsInProgress{0};
+    // GUI thread: snapshots and parameters no longer published, let go by reclaimHostParameters.
+    std::vector<std::unique_ptr<HostParameterList>> retiredHostLists;
+    std::vector<AutomationParameter*> retiredHostParameters;
 };
 
 } // namespace TESK

@@ -5,8 +5,7 @@ namespace TESK {
 class ParameterEditorInterface;
 
 // What the script engine needs of a parameter editor, in one place: the engine keeps editors in its builds
-// and reads their values on both threads, but the editor widgets live above it. Until they exist the
-// scripts create no editor and these are never reached with one.
+// and reads their values on both threads.
 
 // The value expressions read for the editor's parameter: the denormalised value of its host automation
 // parameter when it has one, else the editor's own X value. Any thread; allocates and locks nothing.

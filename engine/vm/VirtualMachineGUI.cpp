@@ -4,6 +4,7 @@
 #include "core/params/ParameterDistributorContainer.h"
 #include "core/widget/OsServices.h"
 #include "dsp/effects/EffectBase.h"
+#include "engine/commands/EditorCommands.h"
 #include "engine/instance/AutomationParameter.h"
 #include "engine/script/ExpressionCompiler.h"
 #include "engine/script/ExpressionEvaluator.h"
@@ -105,6 +106,7 @@ VirtualMachineGUI::VirtualMachineGUI(const char* scriptSource, int32_t scriptLen
 
     registerEffectCommands(script,
                            [this] { return static_cast<float>(audioEngine->getRequestedSampleRate()); });
+    registerEditorCommands(script);
 
     reloadScript();
     refresh();

@@ -60,11 +60,12 @@ protected:
 
 TEST_F(PluginInterfaceHost, HostParametersAnswerInRangeAndRefuseOutOfRange) {
     RecordingInstance instance;
-    float* gain = instance.addAutomationParameter(kNamedParameterKind, kGainIndex, "Gain", "dB", "%2.2f");
-    instance.addAutomationParameter(kNamedParameterKind, kMixIndex, "Mix", "%", "%.0f");
+    AutomationParameter* gain =
+        instance.addAutomationParameter(kNamedParameterKind, kGainIndex, nullptr, "Gain", "dB", "%2.2f");
+    instance.addAutomationParameter(kNamedParameterKind, kMixIndex, nullptr, "Mix", "%", "%.0f");
     ASSERT_EQ(instance.getParameterCount(), 2);
     AutomationParameter* mix = instance.getAutomationParameter(1);
-    EXPECT_EQ(gain, &instance.getAutomationParameter(0)->value);
+    EXPECT_EQ(gain, instance.getAutomationParameter(0));
     EXPECT_EQ(mix->hostIndex, 1);
     EXPECT_EQ(mix->kind, kNamedParameterKind);
     EXPECT_EQ(mix->index, kMixIndex);
@@ -93,23 +94,23 @@ TEST_F(PluginInterfaceHost, HostParametersAnswerInRangeAndRefuseOutOfRange) {
     EXPECT_TRUE(instance.calls.empty());
     instance.setParameter(1, 0.75f);
     EXPECT_EQ(instance.getParameter(1), 0.75f);
-    EXPECT_EQ(*gain, 0.0f);
-    EXPECT_TRUE(mix->pending);
+    EXPECT_EQ(gain->getValue(), 0.0f);
+    EXPECT_TRUE(mix->isPending());
     EXPECT_EQ(instance.calls, (std::vector<std::string>{"hostParameterChanged 1 0.750000"}));
 }
 
 TEST_F(PluginInterfaceHost, AnUnchangedHostValueIsNotPendingButStillReported) {
     RecordingInstance instance;
-    instance.addAutomationParameter(kNamedParameterKind, kGainIndex, "Gain", "", "");
+    instance.addAutomationParameter(kNamedParameterKind, kGainIndex, nullptr, "Gain", "", "");
     AutomationParameter* gain = instance.getAutomationParameter(0);
     instance.setParameter(0, 0.5f);
-    EXPECT_TRUE(gain->pending);
+    EXPECT_TRUE(gain->isPending());
     instance.timerTick(); // the parameter is on the animation list and hands the value on
-    EXPECT_FALSE(gain->pending);
+    EXPECT_FALSE(gain->isPending());
 
     instance.setParameter(0, 0.5f);
     instance.setParameter(0, std::numeric_limits<float>::quiet_NaN());
-    EXPECT_FALSE(gain->pending);
+    EXPECT_FALSE(gain->isPending());
     EXPECT_EQ(instance.getParameter(0), 0.5f);
     EXPECT_EQ(instance.calls.size(), 3u);
 }
@@ -118,8 +119,8 @@ TEST_F(PluginInterfaceHost, HostParametersAreListenedToAndRemovedTogether) {
     RecordingInstance instance;
     EventRecorder adapter;
     instance.addListener(&adapter);
-    instance.addAutomationParameter(kNamedParameterKind, kGainIndex, "Gain", "", "");
-    instance.addAutomationParameter(kNamedParameterKind, kMixIndex, "Mix", "", "");
+    instance.addAutomationParameter(kNamedParameterKind, kGainIndex, nullptr, "Gain", "", "");
+    instance.addAutomationParameter(kNamedParameterKind, kMixIndex, nullptr, "Mix", "", "");
     EXPECT_EQ(instance.getAnimationCount(), 2);
     instance.getAutomationParameter(1)->throwEvent(actionHostAutomate, 1, 0, nullptr, nullptr, 0.3f);
     ASSERT_EQ(adapter.count(actionHostAutomate), 1);
@@ -131,7 +132,8 @@ TEST_F(PluginInterfaceHost, HostParametersAreListenedToAndRemovedTogether) {
     EXPECT_EQ(instance.getAnimationCount(), 0);
     EXPECT_EQ(instance.getParameter(0), -1.0f);
     instance.timerTick();
-    float* fresh = instance.addAutomationParameter(kNamedParameterKind, kMixIndex, "Mix", "", "");
+    AutomationParameter* fresh =
+        instance.addAutomationParameter(kNamedParameterKind, kMixIndex, nullptr, "Mix", "", "");
     EXPECT_EQ(instance.getAutomationParameter(0)->hostIndex, 0); // numbering starts again
     EXPECT_NE(fresh, nullptr);
 }
