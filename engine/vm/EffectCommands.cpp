@@ -111,7 +111,8 @@ std::vector<EffectLine> makeEffectLines() {
 }
 
 int32_t boundCount(const EffectLine& line, const EffectBase& effect, int32_t argumentCount) {
-    return std::max(0, std::min({argumentCount, line.boundArguments, effect.argumentCount()}));
+    return std::max(
+        0, std::min({argumentCount - line.firstBoundArgument, line.boundArguments, effect.argumentCount()}));
 }
 
 } // namespace
@@ -144,7 +145,8 @@ void runEffectLine(ScriptInterpreter& script, const EffectLine& line, const Effe
     if (line.prepare != nullptr) line.prepare(*effect, arguments);
     for (int32_t k = 0; k < bound; ++k) {
         float* field = effect->argumentField(k);
-        if (field != nullptr) script.bindExpression(field, arguments[static_cast<size_t>(k)], false);
+        if (field != nullptr)
+            script.bindExpression(field, arguments[static_cast<size_t>(line.firstBoundArgument + k)], false);
     }
     if (line.finish != nullptr) line.finish(script, *effect, arguments);
     // From here on the build holds it; the engine retains it when it installs the build.

@@ -31,8 +31,10 @@ struct EffectLine {
     EffectBase* (*create)(const Arguments& arguments) = nullptr;
     int32_t minimumArguments = 0;
     int32_t maximumArguments = 0;
-    // Leading arguments bound to the effect's fields (never more than the line has or the effect takes);
-    // the rest are read by `finish`.
+    // Argument firstBoundArgument + k is bound to the effect's field k, for at most boundArguments fields
+    // (never more than the line has or the effect takes). Arguments before the first bound one are there
+    // for `create` (a size read once, say); those after the last for `finish`.
+    int32_t firstBoundArgument = 0;
     int32_t boundArguments = kAnyCount;
     // Further bindings `finish` registers.
     int32_t extraBindings = 0;

@@ -133,6 +133,22 @@ TEST_F(EffectCommandsTest, LinesThatDifferFromTheCommonOne) {
     EXPECT_EQ(script.pending.bindings.owningEffects[3], 0);
 }
 
+TEST_F(EffectCommandsTest, ALineMayKeepLeadingArgumentsForTheConstructor) {
+    // As a reverb whose first argument is its network size: read by `create`, not bound.
+    EffectLine line = effectLine<Gain1>("Gain1", 2, 2);
+    line.firstBoundArgument = 1;
+    line.create = [](const EffectLine::Arguments& arguments) -> EffectBase* {
+        return new Gain1(arguments[0].toFloat());
+    };
+    runEffectLine(script, line, {TextHolder("-12"), TextHolder("x + 1")}, 44100.0f);
+    ASSERT_EQ(script.pending.effects.size(), 1u);
+    auto* gain = static_cast<Gain1*>(script.pending.effects[0]);
+    EXPECT_EQ(gain->gainDb, -12.0f);
+    ASSERT_EQ(script.pending.bindings.size(), 1);
+    EXPECT_EQ(script.pending.bindings.texts[0], TextHolder("x + 1"));
+    EXPECT_EQ(script.pending.bindings.targets[0], &gain->gainDb);
+}
+
 TEST_F(EffectCommandsTest, TheEffectTableStopsAt512) {
     std::string text;
     for (int i = 0; i < 515; ++i) text += "Drive1(1)\n";
