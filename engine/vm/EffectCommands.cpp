@@ -28,7 +28,9 @@
 #include "dsp/effects/modulation/Delay1.h"
 #include "dsp/effects/modulation/Flanger1.h"
 #include "dsp/effects/modulation/Phaser1.h"
+#include "dsp/effects/spectral/Choir1.h"
 #include "dsp/effects/spectral/MultibandClass.h"
+#include "dsp/effects/spectral/PitchShifter1.h"
 #include "dsp/effects/spectral/StringPhasingEffect.h"
 #include "engine/script/ScriptInterpreter.h"
 
@@ -78,6 +80,8 @@ std::vector<EffectLine> makeEffectLines() {
         // The sixth argument is bound only when the line has it.
         effectLine<Compressor1>("Compressor1", 5, 6),
         effectLine<LinkwitzRileyEffect4>("LinkwitzRiley4"),
+        effectLine<PitchShifter1>("PitchShifter1"),
+        effectLine<Choir1>("Choir1"),
         effectLine<Bitcrusher2>("Bitcrusher2"),
         effectLine<Chorus2>("Chorus2"),
         effectLine<Delay1>("Delay1"),

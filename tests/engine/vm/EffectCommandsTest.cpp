@@ -67,6 +67,10 @@ TEST_F(EffectCommandsTest, ALineWithTheRightCountBuildsItsEffectAndBindsItsArgum
         {"LinkwitzRiley4(500, 1)", 1, 2},
         {"Bitcrusher2(8, 0.5, 1)", 1, 3},
         {"StereoExpander1(1)\nDrive1(2)", 2, 2},
+        {"PitchShifter1(1.5, 0.05, 1)", 1, 3},
+        {"Choir1(4, 0.5, 0.01, 0.3, 0.5, 1, 0.2)", 1, 7},
+        {"Delay1(0.25, 0.5, 0.3, 0, 0, 1, 0.5)", 1, 7},
+        {"RandomPhaseEffect8(1, 1, 1, 1, 1, 1)", 1, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

@@ -225,6 +225,33 @@ TEST_F(VirtualMachineGUIAudioTest, TheHostInputIsNotWritten) {
     for (float x : buffers.inL) ASSERT_EQ(x, 0.0f);
 }
 
+TEST_F(VirtualMachineGUIAudioTest, EveryEffectLineBuildsAnEffectThatPlaysFiniteAudio) {
+    // Plain arguments and absurd ones: expressions may give anything.
+    for (const char* argument : {"0.5", "1e30", "-1 / 0"}) {
+        for (const EffectLine& line : effectLines()) {
+            std::string text(line.keyword);
+            text += "(";
+            for (int32_t k = 0; k < line.minimumArguments; ++k)
+                text += k == 0 ? argument : std::string(", ") + argument;
+            text += ")";
+            SCOPED_TRACE(text);
+            build(text);
+            ASSERT_EQ(vm->getLiveEffects().size(), 1u);
+            StereoBuffers buffers(256);
+            for (int32_t j = 0; j < 256; ++j) {
+                buffers.inL[static_cast<size_t>(j)] = 0.5f * std::sin(0.07f * static_cast<float>(j));
+                buffers.inR[static_cast<size_t>(j)] = 0.5f * std::sin(0.05f * static_cast<float>(j));
+            }
+            process(buffers);
+            process(buffers);
+            for (int32_t j = 0; j < 256; ++j) {
+                ASSERT_TRUE(std::isfinite(buffers.outL[static_cast<size_t>(j)])) << j;
+                ASSERT_TRUE(std::isfinite(buffers.outR[static_cast<size_t>(j)])) << j;
+            }
+        }
+    }
+}
+
 TEST_F(VirtualMachineGUIAudioTest, OtherChannelCountsGiveSilenceInReplacingModeAndNothingAddedOtherwise) {
     build("Drive1(0.5)");
     std::vector<float> in(64, 0.5f), out(64, 0.7f);
