@@ -74,9 +74,9 @@ void BM_VirtualMachineGUI_blockTenGain1(benchmark::State& state) {
 }
 
 void BM_VirtualMachineGUI_blockTenGain1Moving(benchmark::State& state) {
-    // Every gain follows the tempo through a smoothed expression, as bindings to a knob or an LFO do.
+    // Every gain follows a slow sine of the time through a smoothed expression, as LFO bindings do.
     std::string text = "SetParameterSmoothingTime(0.01)\n";
-    for (int i = 0; i < 10; ++i) text += "Gain1(-1 - time_seconds)\n";
+    for (int i = 0; i < 10; ++i) text += "Gain1(-2 + sin(time_seconds * 5))\n";
     runEngine(state, text);
 }
 
