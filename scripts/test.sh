@@ -15,11 +15,12 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/asan -j "$jobs" --output-on-failure
 
-# The script rebuild races the audio thread by design: its stress test also runs under ThreadSanitizer.
+# The script rebuild races the audio thread and the host's parameter calls by design: their stress tests also
+# run under ThreadSanitizer.
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESK_TSAN=ON -DTESK_BENCH=OFF
 cmake --build build/tsan -j "$jobs" --target engine_vm_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  build/tsan/m/tests_engine_vm/engine_vm_tests --gtest_filter='VirtualMachineGUIStressTest.*'
+  build/tsan/m/tests_engine_vm/engine_vm_tests --gtest_filter='VirtualMachineGUIStressTest.*:HostParameterRebuildTest.*'
 
 if command -v clang++ >/dev/null; then
   cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
