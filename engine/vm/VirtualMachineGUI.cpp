@@ -5,6 +5,7 @@
 #include "core/widget/OsServices.h"
 #include "dsp/effects/EffectBase.h"
 #include "engine/commands/EditorCommands.h"
+#include "engine/controls/ControlCommands.h"
 #include "engine/instance/AutomationParameter.h"
 #include "engine/script/ExpressionCompiler.h"
 #include "engine/script/ExpressionEvaluator.h"
@@ -107,6 +108,7 @@ VirtualMachineGUI::VirtualMachineGUI(const char* scriptSource, int32_t scriptLen
     registerEffectCommands(script,
                            [this] { return static_cast<float>(audioEngine->getRequestedSampleRate()); });
     registerEditorCommands(script);
+    registerControlCommands(*this);
 
     reloadScript();
     refresh();

@@ -68,7 +68,7 @@ TooltipWidget::TooltipWidget(const Rect& rect, const Color& textColour, const Co
 TooltipWidget::~TooltipWidget() = default;
 
 void TooltipWidget::installAsEditorTooltips() {
-    setEditorTooltipFactory(&buildEditorTooltip);
+    if (getEditorTooltipFactory() == nullptr) setEditorTooltipFactory(&buildEditorTooltip);
 }
 
 void TooltipWidget::restart(bool hold) {

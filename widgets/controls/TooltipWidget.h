@@ -31,7 +31,8 @@ public:
                   const char* font);
     ~TooltipWidget() override;
 
-    // Makes the editors' tooltip factory build TooltipWidgets. GUI thread, before editors are built.
+    // Makes the editors' tooltip factory build TooltipWidgets, unless the process already has a factory (a
+    // test's or a host tool's own stays). GUI thread, before editors are built.
     static void installAsEditorTooltips();
 
     // The text, full opacity, the fade clock restarted, a redraw.

@@ -1,5 +1,7 @@
 #include "engine/controls/ControlCommands.h"
 
+#include "engine/commands/EditorCommands.h"
+
 #include "engine/commands/ShapeWidgetCommands.h"
 #include "tests/engine/controls/ControlTestSupport.h"
 #include "tests/engine/script/ScriptTestSupport.h"
@@ -20,7 +22,7 @@
 namespace TESK::testing {
 namespace {
 
-// The interpreter with the control lines, the stand-in editor line and the shape lines, a recording
+// The interpreter with the control lines, the editor lines and the shape lines, a recording
 // graphics layer and an oscilloscope capture of its own.
 class ControlCommands : public ScriptFixture {
 protected:
@@ -30,7 +32,7 @@ protected:
         hookup.display = capture;
         hookup.captureFlag = &captureOn;
         registerControlCommands(script.commands(), hookup);
-        registerStandInEditorLine(script);
+        registerEditorCommands(script);
         registerShapeWidgetCommands(script.commands());
     }
     ~ControlCommands() override {
@@ -54,7 +56,7 @@ protected:
 };
 
 TEST_F(ControlCommands, AddTooltipGivesTheLastEditorItsValueBubble) {
-    ASSERT_TRUE(run("ParameterEditorInterface(gain, 100, 50, 140, 90)\n"
+    ASSERT_TRUE(run("ParameterEditorInterface(gain, 100, 50, 140, 90, 0, 10, 1, 5, 2, 0.1, %.1f, , )\n"
                     "SetTooltipFont(Tiny)\n"
                     "AddTooltip(5, -20, 60, 16)\n"));
     ASSERT_EQ(widgetCount(), 2u);
@@ -90,7 +92,7 @@ TEST_F(ControlCommands, AddTooltipKeepsOnlyTheAppearancesTextOffsetAndShadowColo
     // Font, growth 3 x 4, text offset (2, -1), placement (7, 8), five colours, times.
     ASSERT_TRUE(run("SetTooltipAppearance(Big, 3, 4, 2, -1, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, "
                     "13, 14, 15, 16, 17, 18, 19, 20, 2, 3)\n"
-                    "ParameterEditorInterface(gain, 100, 50, 140, 90)\n"
+                    "ParameterEditorInterface(gain, 100, 50, 140, 90, 0, 10, 1, 5, 2, 0.1, %.1f, , )\n"
                     "AddTooltip(0, 0, 60, 16)\n"));
     auto* tooltip = widget<TooltipWidget>(1);
     ASSERT_NE(tooltip, nullptr);
@@ -115,10 +117,19 @@ TEST_F(ControlCommands, AddTooltipLinesThatDoNothing) {
     };
     const Case cases[] = {
         {"AddTooltip(0, 0, 60, 16)\n", 0},
-        {"ParameterEditorInterface(gain, 0, 0, 40, 40)\nAddTooltip(0, 0, 60)\n", 1},
-        {"ParameterEditorInterface(gain, 0, 0, 40, 40)\nAddTooltip(0, 0, 60, 16, 1)\n", 1},
+        {"ParameterEditorInterface(gain, 0, 0, 40, 40, 0, 10, 1, 5, 2, 0.1, %.1f, , )\nAddTooltip(0, 0, "
+         "60)\n",
+         1},
+        {"ParameterEditorInterface(gain, 0, 0, 40, 40, 0, 10, 1, 5, 2, 0.1, %.1f, , )\nAddTooltip(0, 0, 60, "
+         "16, 1)\n",
+         1},
+        // A knob brings its own tooltip.
+        {"KnobEditor(knob, 100, 50, gain, 0, 10, 1, 0.1, 5, 10, %.1f, 0, 0, 0, 1, 2)\nAddTooltip(0, 0, 60, "
+         "16)\n",
+         1},
         // A second tooltip for the same editor.
-        {"ParameterEditorInterface(gain, 0, 0, 40, 40)\nAddTooltip(0, 0, 60, 16)\nAddTooltip(0, 0, 60, 16)\n",
+        {"ParameterEditorInterface(gain, 0, 0, 40, 40, 0, 10, 1, 5, 2, 0.1, %.1f, , )\nAddTooltip(0, 0, 60, "
+         "16)\nAddTooltip(0, 0, 60, 16)\n",
          2},
     };
     for (const Case& c : cases) {
@@ -128,7 +139,7 @@ TEST_F(ControlCommands, AddTooltipLinesThatDoNothing) {
 }
 
 TEST_F(ControlCommands, StepButtonsStepTheLastEditorOncePerPrimaryClick) {
-    ASSERT_TRUE(run("ParameterEditorInterface(gain, 100, 50, 140, 90)\n"
+    ASSERT_TRUE(run("ParameterEditorInterface(gain, 100, 50, 140, 90, 0, 10, 1, 5, 2, 0.1, %.1f, , )\n"
                     "AddStepUpButton(45, 0, 12, 10, up, upHover, upDown)\n"
                     "AddStepDownButton(45, 10, 12, 10, down, downHover, )\n"));
     ASSERT_EQ(widgetCount(), 3u);
@@ -168,8 +179,10 @@ TEST_F(ControlCommands, StepButtonLinesThatDoNothing) {
     const char* scripts[] = {
         "AddStepUpButton(0, 0, 10, 10, a, b, c)\n",
         "AddStepDownButton(0, 0, 10, 10, a, b, c)\n",
-        "ParameterEditorInterface(gain, 0, 0, 40, 40)\nAddStepUpButton(0, 0, 10, 10, a, b)\n",
-        "ParameterEditorInterface(gain, 0, 0, 40, 40)\nAddStepDownButton(0, 0, 10, 10, a, b, c, d)\n",
+        "ParameterEditorInterface(gain, 0, 0, 40, 40, 0, 10, 1, 5, 2, 0.1, %.1f, , )\nAddStepUpButton(0, 0, "
+        "10, 10, a, b)\n",
+        "ParameterEditorInterface(gain, 0, 0, 40, 40, 0, 10, 1, 5, 2, 0.1, %.1f, , )\nAddStepDownButton(0, "
+        "0, 10, 10, a, b, c, d)\n",
     };
     for (const char* text : scripts) {
         ASSERT_TRUE(run(text));
@@ -178,7 +191,7 @@ TEST_F(ControlCommands, StepButtonLinesThatDoNothing) {
 }
 
 TEST_F(ControlCommands, DebugRectangleOutlinesTheLastControl) {
-    ASSERT_TRUE(run("ParameterEditorInterface(gain, 100, 50, 140, 90)\n"
+    ASSERT_TRUE(run("ParameterEditorInterface(gain, 100, 50, 140, 90, 0, 10, 1, 5, 2, 0.1, %.1f, , )\n"
                     "AddStepUpButton(45, 0, 12, 10, up, upHover, upDown)\n"
                     "DebugRectangle()\n"));
     ASSERT_EQ(widgetCount(), 3u);

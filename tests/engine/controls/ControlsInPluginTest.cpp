@@ -1,5 +1,7 @@
 #include "engine/controls/ControlCommands.h"
 
+#include "engine/commands/EditorCommands.h"
+
 #include "engine/vm/OscilloscopeBuffer.h"
 #include "tests/engine/controls/ControlTestSupport.h"
 #include "tests/engine/vm/VmTestSupport.h"
@@ -39,19 +41,14 @@ void operator delete(void* block, std::size_t) noexcept {
 namespace TESK::testing {
 namespace {
 
-// A plug-in whose script may use the control lines (and the stand-in editor line), with a clock the test
-// drives.
+// A plug-in built from a script, with a clock the test drives.
 class ControlsInPlugin : public VmFixture {
 protected:
     ControlsInPlugin() { tooltipAppearance = TooltipAppearance(); }
 
     void buildWithControls(const std::string& text) {
-        build("");
-        registerControlCommands(*vm);
-        registerStandInEditorLine(vm->getScript());
         layers.os->manual = true;
-        rewrite(text);
-        vm->timerTick();
+        build(text);
     }
     void tick(uint64_t milliseconds) {
         layers.os->now += milliseconds;
@@ -134,7 +131,7 @@ TEST_F(ControlsInPlugin, OscilloscopeShowsTheCaptureOnceTheAudioSidePublishesIt)
 }
 
 TEST_F(ControlsInPlugin, StepButtonsAndTooltipOfAnEditor) {
-    buildWithControls("ParameterEditorInterface(gain, 100, 50, 140, 90)\n"
+    buildWithControls("ParameterEditorInterface(gain, 100, 50, 140, 90, 0, 10, 1, 5, 2, 0.1, %.1f, , )\n"
                       "AddTooltip(0, 45, 40, 16)\n"
                       "AddStepUpButton(45, 0, 12, 10, up, upHover, upDown)\n"
                       "AddStepDownButton(45, 10, 12, 10, down, downHover, downDown)\n");
@@ -182,7 +179,7 @@ TEST_F(ControlsInPlugin, StepButtonsAndTooltipOfAnEditor) {
 }
 
 TEST_F(ControlsInPlugin, ARebuildLetsGoOfTheControlsWithTheirEditor) {
-    buildWithControls("ParameterEditorInterface(gain, 100, 50, 140, 90)\n"
+    buildWithControls("ParameterEditorInterface(gain, 100, 50, 140, 90, 0, 10, 1, 5, 2, 0.1, %.1f, , )\n"
                       "AddTooltip(0, 45, 40, 16)\n"
                       "AddStepUpButton(45, 0, 12, 10, up, upHover, upDown)\n");
     ASSERT_EQ(vm->getLiveWidgets().size(), 3u);

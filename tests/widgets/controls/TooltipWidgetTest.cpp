@@ -265,9 +265,18 @@ TEST(TooltipWidget, AppliesTheProcessWideAppearance) {
     delete tooltip;
 }
 
+EditorTooltip* buildNoTooltip(const EditorTooltipStyle&) {
+    return nullptr;
+}
+
 TEST(TooltipWidget, EditorsBuildTooltipWidgetsOnceInstalled) {
     AppearanceGuard guard;
     const EditorTooltipFactory before = getEditorTooltipFactory();
+    // A factory already installed stays.
+    setEditorTooltipFactory(&buildNoTooltip);
+    TooltipWidget::installAsEditorTooltips();
+    EXPECT_EQ(getEditorTooltipFactory(), &buildNoTooltip);
+    setEditorTooltipFactory(nullptr);
     TooltipWidget::installAsEditorTooltips();
     EditorTooltipStyle style;
     style.rect = Rect(1, 2, 30, 14);
