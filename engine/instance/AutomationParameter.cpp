@@ -65,13 +65,12 @@ void AutomationParameter::update(int32_t, uint64_t) {
 }
 
 void AutomationParameter::actionPerformed(const ActionEvent& event) {
-    followEditor();
+    uint32_t thrown = 0;
     if (editor != nullptr && event.sender == static_cast<const ActionThrower*>(editor)) {
         const auto a = static_cast<uint32_t>(event.a);
         const auto b = static_cast<uint32_t>(event.b);
         const bool indexFirst = a == index && b == kind;
         const bool kindFirst = a == kind && b == index;
-        uint32_t thrown = 0;
         switch (event.type) {
             case actionParameterEditBegin:
                 thrown = indexFirst ? actionHostBeginEdit : 0;
@@ -94,10 +93,14 @@ void AutomationParameter::actionPerformed(const ActionEvent& event) {
             default:
                 break;
         }
-        if (thrown != 0) {
-            throwEvent(thrown, hostIndex, 0, nullptr, nullptr, value.load(std::memory_order_relaxed), 0.0f);
-            return;
-        }
+    }
+    // The editor changed after the host's value arrived (a drag, a restored state): the later write wins,
+    // and the tick must not put the older host value back.
+    if (thrown == actionHostAutomate) pending.store(false, std::memory_order_relaxed);
+    followEditor();
+    if (thrown != 0) {
+        throwEvent(thrown, hostIndex, 0, nullptr, nullptr, value.load(std::memory_order_relaxed), 0.0f);
+        return;
     }
     forwardEvent(event);
 }

@@ -2,6 +2,7 @@
 
 #include "core/text/TextHolder.h"
 #include "core/widget/Widget.h"
+#include "widgets/editors/EditorAutomation.h"
 
 #include <atomic>
 #include <cstdint>
@@ -30,10 +31,11 @@ inline constexpr uint32_t actionHostEndEdit = 0xA0DD0FE4;
 // points here (the audio side reads the parameter's value through its editor).
 //
 // Threads: setHostValue, getHostValue and getValue run on the host's dispatcher or audio thread; the tick
-// and events on the GUI thread. value and pending are atomic: a host value and an editor drag that meet
-// resolve to whichever write comes last. The editor is read from host threads only through its fixed range
-// and atomic value.
-class AutomationParameter : public Widget {
+// and events on the GUI thread (and on the dispatcher thread while a state is applied). value and pending
+// are atomic: a host value and an editor change that meet resolve to whichever write comes last (an
+// editor change drops a host value still waiting for the tick). The editor is read from host threads only
+// through its fixed range and atomic value.
+class AutomationParameter : public Widget, public EditorAutomation {
 public:
     // With an editor: listens to it, becomes its automation parameter (the editor holds a reference) and
     // takes its normalised value.
@@ -50,6 +52,8 @@ public:
     // The normalised value as last stored, without asking the editor (audio side).
     float getValue() const { return value.load(std::memory_order_relaxed); }
     bool isPending() const { return pending.load(std::memory_order_relaxed); }
+    float getAutomatedValue() const override { return getValue(); }
+    bool hasPendingHostValue() const override { return isPending(); }
     // The GUI tick: a pending host value goes to the editor without notification, and a visible editor
     // redraws.
     void idleTick();

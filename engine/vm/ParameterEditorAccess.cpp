@@ -1,6 +1,6 @@
 #include "engine/vm/ParameterEditorAccess.h"
 
-#include "engine/instance/AutomationParameter.h"
+#include "widgets/editors/EditorAutomation.h"
 #include "widgets/editors/ParameterEditorInterface.h"
 
 namespace TESK {
@@ -8,8 +8,8 @@ namespace TESK {
 float parameterEditorValue(ParameterEditorInterface* editor) {
     if (editor == nullptr) return 0.0f;
     // A host value reaches the audio side on the next block, before the GUI tick hands it to the editor.
-    if (const AutomationParameter* automation = editor->automationParameter)
-        return editor->denormalizeX(automation->getValue());
+    if (const EditorAutomation* automation = editor->automationParameter)
+        return editor->denormalizeX(automation->getAutomatedValue());
     return editor->getValueX();
 }
 

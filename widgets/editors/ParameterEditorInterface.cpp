@@ -1,6 +1,7 @@
 #include "widgets/editors/ParameterEditorInterface.h"
 
 #include "widgets/editors/DisplayInterface.h"
+#include "widgets/editors/EditorAutomation.h"
 #include "widgets/editors/EditorActionIds.h"
 #include "widgets/editors/EditorMath.h"
 #include "widgets/editors/EditorTooltip.h"
@@ -516,7 +517,10 @@ void ParameterEditorInterface::getParameter(uint32_t kind, uint32_t index, float
         Axis& a = axes[i];
         if (a.valueWidget == nullptr || a.kind != kind || a.index != index || a.index == kNoParameter)
             continue;
-        float v = mapValue(i, a.valueWidget->getValue());
+        float current = a.valueWidget->getValue();
+        if (i == kAxisX && automationParameter != nullptr && automationParameter->hasPendingHostValue())
+            current = denormalize(i, automationParameter->getAutomatedValue());
+        float v = mapValue(i, current);
         if (normalizedParameter) v = normalize(i, v);
         value = v;
         valid = true;

@@ -9,8 +9,8 @@
 
 namespace TESK {
 
-class AutomationParameter;
 class DisplayInterface;
+class EditorAutomation;
 class EditorTooltip;
 class ValueWidget;
 
@@ -27,8 +27,9 @@ class ValueWidget;
 // kNoAxisValue. Axis numbers outside 0..2 are treated like an axis without anything.
 //
 // Ownership: the panel deletes none of its parts; whoever builds it registers them with the widget base
-// (retain and addReleasedObject). The automation parameter pointer is set by the host automation and read
-// by the audio side; the panel never dereferences it.
+// (retain and addReleasedObject). The automation pointer is set by the host automation, which keeps it
+// valid for the panel's life; the panel asks it only for a host value its X value editor has not taken yet
+// (so a saved state holds what the host set, also while no GUI tick hands it on).
 //
 // Threads: GUI thread (and the host's dispatcher thread when a saved state is applied). getValueX,
 // getNormalizedValueX and denormalizeX are also called from the audio and host threads: they read the
@@ -89,6 +90,8 @@ public:
     // matching axis; (editorControlParameter, 1 or 2) starts or ends text entry. Always passed on to the
     // children afterwards.
     void setParameter(uint32_t kind, uint32_t index, bool notify, float value) override;
+    // The first matching axis answers its mapped value (normalised when normalizedParameter is set); for X
+    // a host value still waiting for the value editor counts as the value.
     void getParameter(uint32_t kind, uint32_t index, float& value, bool& valid) override;
 
     // --- Per axis ---
@@ -174,8 +177,8 @@ public:
     bool stepOnPress = false;       // step buttons act when pressed instead of when clicked
     bool tooltipOnValueChanged = false;
     bool tooltipOnMouseover = false;
-    // The host automation of the X parameter, set by it; read by the audio side. Not owned, not used here.
-    AutomationParameter* automationParameter = nullptr;
+    // The host automation of the X parameter, set by it; read by the audio side. Not owned.
+    EditorAutomation* automationParameter = nullptr;
 
 protected:
     static bool validAxis(int which) { return which >= 0 && which < kAxisCount; }

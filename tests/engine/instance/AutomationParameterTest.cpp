@@ -130,6 +130,31 @@ TEST_F(Automation, AHostValueReachesTheEditorOnTheNextTickWithoutEvents) {
     EXPECT_FLOAT_EQ(instance.getParameter(0), 0.5f);
 }
 
+TEST_F(Automation, AStateSavedBeforeTheTickHoldsTheHostValue) {
+    // No GUI tick runs while the editor window is closed: what the host set must still be what is saved.
+    instance.setParameter(0, 0.8f);
+    float saved = 0.0f;
+    bool valid = false;
+    instance.ParameterDistributorContainer::getParameter(kNamedParameterKind, kDriveIndex, saved, valid);
+    EXPECT_TRUE(valid);
+    EXPECT_FLOAT_EQ(saved, 8.0f);
+    EXPECT_EQ(valueWidget->getValue(), 2.5f);
+    panel->normalizedParameter = true;
+    instance.ParameterDistributorContainer::getParameter(kNamedParameterKind, kDriveIndex, saved, valid);
+    EXPECT_FLOAT_EQ(saved, 0.8f);
+}
+
+TEST_F(Automation, AnEditorChangeAfterAHostValueWins) {
+    instance.setParameter(0, 0.8f);
+    // A restored state (or a drag) sets the editor before the tick: the older host value must not come back.
+    panel->setParameter(kNamedParameterKind, kDriveIndex, true, 3.0f);
+    EXPECT_FALSE(parameter->isPending());
+    EXPECT_FLOAT_EQ(parameter->getValue(), 0.3f);
+    instance.timerTick();
+    EXPECT_EQ(valueWidget->getValue(), 3.0f);
+    EXPECT_FLOAT_EQ(instance.getParameter(0), 0.3f);
+}
+
 TEST_F(Automation, AHiddenEditorTakesTheValueButRequestsNoRedraw) {
     EventRecorder redraws;
     panel->addListener(&redraws);

@@ -33,9 +33,9 @@ const char* const kScript =
     "Drive1(Drive)\n"
     "Drive1(Level)\n";
 
-class EditorAutomation : public ::testing::Test {
+class KnobsBehindTheAdapter : public ::testing::Test {
 protected:
-    EditorAutomation() {
+    KnobsBehindTheAdapter() {
         std::vector<uint8_t> pixels(40 * 40 * 4, 255);
         layers.graphics->registerBitmap("knob", pixels.data(), static_cast<int32_t>(pixels.size()), 40, 40, 4,
                                         0);
@@ -80,7 +80,7 @@ protected:
 
 } // namespace
 
-TEST_F(EditorAutomation, TheHostSeesOneParameterPerAutomateLineWithCheckedTexts) {
+TEST_F(KnobsBehindTheAdapter, TheHostSeesOneParameterPerAutomateLineWithCheckedTexts) {
     std::unique_ptr<HostedSynth> hosted = open();
     EXPECT_EQ(hosted->effect->numParams, 2);
     EXPECT_EQ(hosted->text(EffectOpcode::getParamName, 0, 8), "Drive");
@@ -96,7 +96,7 @@ TEST_F(EditorAutomation, TheHostSeesOneParameterPerAutomateLineWithCheckedTexts)
     EXPECT_FLOAT_EQ(render(*hosted), 0.5f);
 }
 
-TEST_F(EditorAutomation, ADragOnTheKnobIsRecordedAsHostAutomation) {
+TEST_F(KnobsBehindTheAdapter, ADragOnTheKnobIsRecordedAsHostAutomation) {
     std::unique_ptr<HostedSynth> hosted = open();
     VirtualMachineGUI* vm = instances.back();
     host.calls.clear();
@@ -107,7 +107,7 @@ TEST_F(EditorAutomation, ADragOnTheKnobIsRecordedAsHostAutomation) {
     EXPECT_FLOAT_EQ(render(*hosted), 0.6f);
 }
 
-TEST_F(EditorAutomation, HostValuesReachTheAudioAtOnceAndTheEditorOnTheNextTick) {
+TEST_F(KnobsBehindTheAdapter, HostValuesReachTheAudioAtOnceAndTheEditorOnTheNextTick) {
     std::unique_ptr<HostedSynth> hosted = open();
     VirtualMachineGUI* vm = instances.back();
     hosted->effect->setParameter(hosted->effect, 0, 0.25f);
@@ -122,7 +122,7 @@ TEST_F(EditorAutomation, HostValuesReachTheAudioAtOnceAndTheEditorOnTheNextTick)
     EXPECT_EQ(hosted->text(EffectOpcode::getParamDisplay, 0, 8), "0.25");
 }
 
-TEST_F(EditorAutomation, AChunkRestoresTheValuesInAFreshInstanceAndTheAudioFollows) {
+TEST_F(KnobsBehindTheAdapter, AChunkRestoresTheValuesInAFreshInstanceAndTheAudioFollows) {
     std::unique_ptr<HostedSynth> first = open();
     first->effect->setParameter(first->effect, 0, 0.8f);
     first->effect->setParameter(first->effect, 1, 0.25f);
@@ -144,7 +144,7 @@ TEST_F(EditorAutomation, AChunkRestoresTheValuesInAFreshInstanceAndTheAudioFollo
     EXPECT_FLOAT_EQ(render(*second), 0.8f * 0.5f);
 }
 
-TEST_F(EditorAutomation, AutomationNeverNamesAnIndexTheHostWasNotGiven) {
+TEST_F(KnobsBehindTheAdapter, AutomationNeverNamesAnIndexTheHostWasNotGiven) {
     std::unique_ptr<HostedSynth> hosted = open();
     VirtualMachineGUI* vm = instances.back();
     // The rebuilt script puts a new knob first: it becomes host parameter 2, beyond the host's count of 2.
