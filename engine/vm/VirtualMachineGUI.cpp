@@ -5,6 +5,8 @@
 #include "core/widget/OsServices.h"
 #include "dsp/effects/EffectBase.h"
 #include "engine/commands/EditorCommands.h"
+#include "engine/commands/ImageCommands.h"
+#include "engine/commands/ShapeWidgetCommands.h"
 #include "engine/controls/ControlCommands.h"
 #include "engine/instance/AutomationParameter.h"
 #include "engine/script/ExpressionCompiler.h"
@@ -107,6 +109,8 @@ VirtualMachineGUI::VirtualMachineGUI(const char* scriptSource, int32_t scriptLen
 
     registerEffectCommands(script,
                            [this] { return static_cast<float>(audioEngine->getRequestedSampleRate()); });
+    registerImageCommands(script.commands());
+    registerShapeWidgetCommands(script.commands());
     registerEditorCommands(script);
     registerControlCommands(*this);
 

@@ -18,13 +18,8 @@ namespace {
 // follows the bindings.
 class ScriptWidgetsInPlugin : public VmFixture {
 protected:
-    void buildWithWidgetCommands(const std::string& text) {
-        build("");
-        registerImageCommands(vm->getScript().commands());
-        registerShapeWidgetCommands(vm->getScript().commands());
-        rewrite(text);
-        vm->timerTick();
-    }
+    // The plug-in registers the image and widget lines itself: a plain build must know them.
+    void buildWithWidgetCommands(const std::string& text) { build(text); }
     // A frame as the window draws it: the calls it makes.
     std::vector<std::string> drawFrame() {
         layers.graphics->clear();
