@@ -150,6 +150,21 @@ TEST_F(Knob, DraggingReportsTheEditAndTurnsTheBitmap) {
     drop(knob);
 }
 
+TEST_F(Knob, TheWheelStepsAndEndsTheEdit) {
+    KnobEditor* knob = makeKnob();
+    EXPECT_TRUE(input.wheel(120, 120, 1.0f)); // knobs take the wheel without a modifier
+    EXPECT_FLOAT_EQ(knob->getValueX(), 0.6f);
+    EXPECT_TRUE(input.wheel(120, 120, -1.0f, 1)); // a modifier moves by the fine step
+    EXPECT_FLOAT_EQ(knob->getValueX(), 0.59f);
+    std::vector<uint32_t> ids;
+    for (uint32_t id : heard.types())
+        if (id == actionParameterEditBegin || id == actionParameterChanged || id == actionParameterEditEnd)
+            ids.push_back(id);
+    EXPECT_EQ(ids, (std::vector<uint32_t>{actionParameterChanged, actionParameterEditEnd,
+                                          actionParameterChanged, actionParameterEditEnd}));
+    drop(knob);
+}
+
 TEST_F(Knob, AnEndlessKnobWrapsPastItsEnds) {
     KnobEditor* knob = makeKnob(true);
     knob->setValueX(false, 0.9f);
