@@ -12,7 +12,7 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586;
 
 TEST(NestedAPEffect1, DiffusesAnImpulseWithUnitEnergyAndAFlatMagnitude) {
-    // The default levels make it the diffuser alone (as specified it would output silence).
+    // The default levels make it the diffuser alone (with both levels at zero it would output silence).
     NestedAPEffect1 effect(0.6f, 0.5f, 0.0123f, 0.0071f);
     const test::StereoResponse h = test::impulseResponse(effect, 1 << 16);
     EXPECT_NEAR(test::energy(h.left), 1.0, 1e-4);
