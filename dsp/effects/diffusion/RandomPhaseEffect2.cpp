@@ -5,8 +5,6 @@
 #include "dsp/effects/diffusion/RandomPhaseStages.h"
 #include "engine/script/FastMath.h"
 
-#include <cmath>
-
 namespace TESK {
 
 using diffusion::finiteOrZero;
@@ -50,17 +48,12 @@ void RandomPhaseEffect2::enableModulation() {
 }
 
 void RandomPhaseEffect2::setModulationAmount(float seconds) {
-    for (Allpass& stage : allpasses) {
-        stage.line.modulationHeadroom = seconds;
-        stage.line.resize();
-    }
+    diffusion::setStagesHeadroom(allpasses, seconds);
 }
 
 void RandomPhaseEffect2::setSampleRate(float rate) {
     EffectBase::setSampleRate(rate);
-    if (std::isfinite(rate) && rate >= 0.0f) {
-        for (Allpass& stage : allpasses) stage.setSampleRate(rate);
-    }
+    diffusion::setStagesSampleRate(allpasses, rate);
     updateParameters();
 }
 
@@ -203,22 +196,8 @@ void RandomPhaseEffect2::reset() {
 }
 
 float* RandomPhaseEffect2::argumentField(int32_t position) {
-    switch (position) {
-        case 0:
-            return &lfoRate;
-        case 1:
-            return &depth;
-        case 2:
-            return &baseDelay;
-        case 3:
-            return &stereoSpread;
-        case 4:
-            return &mix;
-        case 5:
-            return &dampingFrequency;
-        default:
-            return nullptr;
-    }
+    float* const fields[] = {&lfoRate, &depth, &baseDelay, &stereoSpread, &mix, &dampingFrequency};
+    return diffusion::argumentFieldAt(fields, position);
 }
 
 int32_t RandomPhaseEffect2::argumentCount() const {

@@ -4,8 +4,6 @@
 #include "dsp/effects/diffusion/RandomPhaseChains.h"
 #include "dsp/effects/diffusion/RandomPhaseStages.h"
 
-#include <cmath>
-
 namespace TESK {
 
 using diffusion::finiteOrZero;
@@ -43,17 +41,12 @@ void RandomPhaseEffect3::enableModulation() {
 }
 
 void RandomPhaseEffect3::setModulationAmount(float seconds) {
-    for (Allpass& stage : allpasses) {
-        stage.line.modulationHeadroom = seconds;
-        stage.line.resize();
-    }
+    diffusion::setStagesHeadroom(allpasses, seconds);
 }
 
 void RandomPhaseEffect3::setSampleRate(float rate) {
     EffectBase::setSampleRate(rate);
-    if (std::isfinite(rate) && rate >= 0.0f) {
-        for (Allpass& stage : allpasses) stage.setSampleRate(rate);
-    }
+    diffusion::setStagesSampleRate(allpasses, rate);
     updateParameters();
 }
 
@@ -109,22 +102,8 @@ void RandomPhaseEffect3::reset() {
 }
 
 float* RandomPhaseEffect3::argumentField(int32_t position) {
-    switch (position) {
-        case 0:
-            return &seed;
-        case 1:
-            return &depth;
-        case 2:
-            return &baseDelay;
-        case 3:
-            return &stereoSpread;
-        case 4:
-            return &mix;
-        case 5:
-            return &dampingFrequency;
-        default:
-            return nullptr;
-    }
+    float* const fields[] = {&seed, &depth, &baseDelay, &stereoSpread, &mix, &dampingFrequency};
+    return diffusion::argumentFieldAt(fields, position);
 }
 
 int32_t RandomPhaseEffect3::argumentCount() const {

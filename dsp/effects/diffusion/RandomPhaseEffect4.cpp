@@ -4,8 +4,6 @@
 #include "dsp/effects/diffusion/RandomPhaseChains.h"
 #include "dsp/effects/diffusion/RandomPhaseStages.h"
 
-#include <cmath>
-
 namespace TESK {
 
 using diffusion::finiteOrZero;
@@ -52,17 +50,12 @@ void RandomPhaseEffect4::enableModulation() {
 }
 
 void RandomPhaseEffect4::setModulationAmount(float seconds) {
-    for (Allpass& stage : allpasses) {
-        stage.line.modulationHeadroom = seconds;
-        stage.line.resize();
-    }
+    diffusion::setStagesHeadroom(allpasses, seconds);
 }
 
 void RandomPhaseEffect4::setSampleRate(float rate) {
     EffectBase::setSampleRate(rate);
-    if (std::isfinite(rate) && rate >= 0.0f) {
-        for (Allpass& stage : allpasses) stage.setSampleRate(rate);
-    }
+    diffusion::setStagesSampleRate(allpasses, rate);
     lowSplit.setSampleRate(rate);
     highSplit.setSampleRate(rate);
     // The clamp range moved with the rate: hand the crossover over again.
@@ -71,11 +64,7 @@ void RandomPhaseEffect4::setSampleRate(float rate) {
 }
 
 void RandomPhaseEffect4::updateParameters() {
-    const float g = diffusion::clampFeedback(allpassGain);
-    for (Allpass& stage : allpasses) {
-        diffusion::rebaseLine(stage.line);
-        stage.gain = g;
-    }
+    diffusion::rebaseStages(allpasses, allpassGain);
     // The splits redesign on their next sample when the frequency differs from their design. They write a
     // clamped value back, so handing the same out-of-range value over again would redesign every time.
     if (crossoverFrequency == appliedCrossover) return;
@@ -138,22 +127,8 @@ void RandomPhaseEffect4::reset() {
 }
 
 float* RandomPhaseEffect4::argumentField(int32_t position) {
-    switch (position) {
-        case 0:
-            return &seed;
-        case 1:
-            return &depth;
-        case 2:
-            return &baseDelay;
-        case 3:
-            return &stereoSpread;
-        case 4:
-            return &mix;
-        case 5:
-            return &crossoverFrequency;
-        default:
-            return nullptr;
-    }
+    float* const fields[] = {&seed, &depth, &baseDelay, &stereoSpread, &mix, &crossoverFrequency};
+    return diffusion::argumentFieldAt(fields, position);
 }
 
 int32_t RandomPhaseEffect4::argumentCount() const {

@@ -4,8 +4,6 @@
 #include "dsp/effects/diffusion/RandomPhaseChains.h"
 #include "dsp/effects/diffusion/RandomPhaseStages.h"
 
-#include <cmath>
-
 namespace TESK {
 
 using diffusion::finiteOrZero;
@@ -56,28 +54,19 @@ void RandomPhaseEffect5::enableModulation() {
 }
 
 void RandomPhaseEffect5::setModulationAmount(float seconds) {
-    for (Allpass& stage : allpasses) {
-        stage.line.modulationHeadroom = seconds;
-        stage.line.resize();
-    }
+    diffusion::setStagesHeadroom(allpasses, seconds);
 }
 
 void RandomPhaseEffect5::setSampleRate(float rate) {
     EffectBase::setSampleRate(rate);
-    if (std::isfinite(rate) && rate >= 0.0f) {
-        for (Allpass& stage : allpasses) stage.setSampleRate(rate);
-    }
+    diffusion::setStagesSampleRate(allpasses, rate);
     lowSplit.setSampleRate(rate);
     highSplit.setSampleRate(rate);
     updateParameters();
 }
 
 void RandomPhaseEffect5::updateParameters() {
-    const float g = diffusion::clampFeedback(allpassGain);
-    for (Allpass& stage : allpasses) {
-        diffusion::rebaseLine(stage.line);
-        stage.gain = g;
-    }
+    diffusion::rebaseStages(allpasses, allpassGain);
     // The splits redesign on their next sample when the frequency differs from their design.
     lowSplit.frequency = crossoverFrequency;
     highSplit.frequency = crossoverFrequency;
@@ -152,22 +141,8 @@ void RandomPhaseEffect5::reset() {
 }
 
 float* RandomPhaseEffect5::argumentField(int32_t position) {
-    switch (position) {
-        case 0:
-            return &seed;
-        case 1:
-            return &depth;
-        case 2:
-            return &baseDelay;
-        case 3:
-            return &stereoSpread;
-        case 4:
-            return &mix;
-        case 5:
-            return &crossoverFrequency;
-        default:
-            return nullptr;
-    }
+    float* const fields[] = {&seed, &depth, &baseDelay, &stereoSpread, &mix, &crossoverFrequency};
+    return diffusion::argumentFieldAt(fields, position);
 }
 
 int32_t RandomPhaseEffect5::argumentCount() const {

@@ -5,7 +5,6 @@
 #include "dsp/effects/diffusion/RandomPhaseStages.h"
 #include "engine/script/FastMath.h"
 
-#include <cmath>
 #include <limits>
 
 namespace TESK {
@@ -52,17 +51,12 @@ void RandomPhaseEffect8::enableModulation() {
 }
 
 void RandomPhaseEffect8::setModulationAmount(float seconds) {
-    for (Allpass& stage : allpasses) {
-        stage.line.modulationHeadroom = seconds;
-        stage.line.resize();
-    }
+    diffusion::setStagesHeadroom(allpasses, seconds);
 }
 
 void RandomPhaseEffect8::setSampleRate(float rate) {
     EffectBase::setSampleRate(rate);
-    if (std::isfinite(rate) && rate >= 0.0f) {
-        for (Allpass& stage : allpasses) stage.setSampleRate(rate);
-    }
+    diffusion::setStagesSampleRate(allpasses, rate);
     lowSplit.setSampleRate(rate);
     highSplit.setSampleRate(rate);
     // The clamp range moved with the rate: hand the crossover over again.
@@ -71,11 +65,7 @@ void RandomPhaseEffect8::setSampleRate(float rate) {
 }
 
 void RandomPhaseEffect8::updateParameters() {
-    const float g = diffusion::clampFeedback(allpassGain);
-    for (Allpass& stage : allpasses) {
-        diffusion::rebaseLine(stage.line);
-        stage.gain = g;
-    }
+    diffusion::rebaseStages(allpasses, allpassGain);
     // The splits keep a clamped copy of the frequency, so the comparison is with what they were handed.
     if (crossoverFrequency != appliedCrossover) {
         appliedCrossover = crossoverFrequency;
@@ -152,22 +142,8 @@ void RandomPhaseEffect8::reset() {
 }
 
 float* RandomPhaseEffect8::argumentField(int32_t position) {
-    switch (position) {
-        case 0:
-            return &seed;
-        case 1:
-            return &depth;
-        case 2:
-            return &baseDelay;
-        case 3:
-            return &stereoSpread;
-        case 4:
-            return &mix;
-        case 5:
-            return &crossoverFrequency;
-        default:
-            return nullptr;
-    }
+    float* const fields[] = {&seed, &depth, &baseDelay, &stereoSpread, &mix, &crossoverFrequency};
+    return diffusion::argumentFieldAt(fields, position);
 }
 
 int32_t RandomPhaseEffect8::argumentCount() const {

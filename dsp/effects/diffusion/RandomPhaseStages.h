@@ -4,6 +4,8 @@
 #include "dsp/effects/diffusion/DiffusionSupport.h"
 
 #include <array>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 // The allpass stages of the three-stage random-phase diffusers, one sample at a time on one `Allpass`
@@ -124,6 +126,37 @@ inline void clearDamperMemories(Allpass& stage) {
 inline void rebaseLine(EfficientDelayLine& line) {
     line.writeIndex &= line.mask;
     line.readIndex = line.writeIndex - line.delaySamples;
+}
+
+// The six-stage owners' shared chores on their stages, so each does them the same way.
+
+// Modulation headroom (seconds) of every stage's ring; may allocate.
+inline void setStagesHeadroom(Allpass (&stages)[6], float seconds) {
+    for (Allpass& stage : stages) {
+        stage.line.modulationHeadroom = seconds;
+        stage.line.resize();
+    }
+}
+
+// Retunes every stage to rate; a non-finite or negative rate leaves them as they are.
+inline void setStagesSampleRate(Allpass (&stages)[6], float rate) {
+    if (std::isfinite(rate) && rate >= 0.0f) {
+        for (Allpass& stage : stages) stage.setSampleRate(rate);
+    }
+}
+
+// Rebases every stage's ring and gives each the coefficient allpassGain, held within [-1, 1].
+inline void rebaseStages(Allpass (&stages)[6], float allpassGain) {
+    const float g = clampFeedback(allpassGain);
+    for (Allpass& stage : stages) {
+        rebaseLine(stage.line);
+        stage.gain = g;
+    }
+}
+
+// The script argument at position in an owner's table of argument fields; nullptr outside the table.
+template <std::size_t N> inline float* argumentFieldAt(float* const (&fields)[N], int32_t position) {
+    return position >= 0 && static_cast<std::size_t>(position) < N ? fields[position] : nullptr;
 }
 
 } // namespace TESK::diffusion
