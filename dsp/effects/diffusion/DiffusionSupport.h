@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/blocks/FiniteOrZero.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -8,11 +10,8 @@
 // interpolated ring reads. Any thread; no state, no allocation.
 namespace TESK::diffusion {
 
-// Audio that is not finite is taken as silence where it would enter a delay line or filter memory: a
-// single NaN from upstream must not keep an effect's memories NaN for good.
-inline float finiteOrZero(float x) {
-    return std::isfinite(x) ? x : 0.0f;
-}
+// Audio that is not finite is taken as silence where it would enter a delay line or filter memory.
+using TESK::finiteOrZero;
 
 // Within [0, 1]; NaN gives 0.
 inline float clampUnit(float x) {

@@ -3,6 +3,7 @@
 #include "dsp/effects/modulation/ModulatedRead.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <iterator>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "dsp/blocks/EfficientDelayLine.h"
+#include "dsp/blocks/FiniteOrZero.h"
 
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
@@ -11,12 +11,6 @@ namespace TESK {
 // Small helpers the modulation effects share for reading their delay lines at delays that come from
 // expressions, and for keeping non-finite values out of their memories. Header-only, no state; any thread
 // that owns the line.
-
-// x when it is finite, else 0: what an effect writes into a delay line or keeps as feedback memory, so a
-// NaN or infinity (from the input or a runaway loop) never stays there.
-inline float finiteOrZero(float x) {
-    return std::fabs(x) <= FLT_MAX ? x : 0.0f;
-}
 
 // A delay in samples for a whole-sample read, truncated. Negative and NaN delays count as 0; delays beyond
 // 2^30 samples stop there, so the conversion is always defined. The caller masks the index into its ring.

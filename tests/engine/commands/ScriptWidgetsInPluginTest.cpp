@@ -1,5 +1,3 @@
-#include "engine/commands/ImageCommands.h"
-#include "engine/commands/ShapeWidgetCommands.h"
 #include "tests/engine/vm/VmTestSupport.h"
 #include "tests/graphics/ResourceBytes.h"
 
