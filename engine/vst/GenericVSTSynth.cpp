@@ -290,7 +290,10 @@ int32_t GenericVSTSynth::processEvents(VstEvents* events) {
 // --- Parameters and programs ---
 
 void GenericVSTSynth::setParameter(int32_t index, float value) {
-    plugin->setParameter(index, value);
+    // Host values are 0..1 by contract; anything else would be scaled into the editor's range and from
+    // there into gains and feedback. A NaN carries no value at all: the parameter keeps the one it has.
+    if (std::isnan(value)) return;
+    plugin->setParameter(index, std::clamp(value, 0.0f, 1.0f));
 }
 
 float GenericVSTSynth::getParameter(int32_t index) {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,36 @@ TEST_F(KnobsBehindTheAdapter, HostValuesReachTheAudioAtOnceAndTheEditorOnTheNext
     EXPECT_FLOAT_EQ(editor(vm, 1)->getValueX(), 1.5f);
     EXPECT_TRUE(host.automation().empty()); // a host value is not sent back to the host
     EXPECT_EQ(hosted->text(EffectOpcode::getParamDisplay, 0, 8), "0.25");
+}
+
+// The host contract is 0..1: a value beyond it would be scaled through the editors' ranges into the
+// effects' gains. Level spans 0..2, so an unclamped 7.5 would play at 15 times the input.
+TEST_F(KnobsBehindTheAdapter, HostValuesOutsideTheUnitRangeAreClampedAndANaNKeepsTheLastValue) {
+    std::unique_ptr<HostedSynth> hosted = open();
+    VirtualMachineGUI* vm = instances.back();
+    hosted->effect->setParameter(hosted->effect, 0, 1.0f); // Drive 1: the output is Level
+    struct Case {
+        float hostValue;
+        float expected; // the host value the parameter then holds
+    } cases[] = {
+        {0.25f, 0.25f},
+        {7.5f, 1.0f},
+        {std::numeric_limits<float>::quiet_NaN(), 1.0f},
+        {-3.0f, 0.0f},
+        {std::numeric_limits<float>::infinity(), 1.0f},
+        {-std::numeric_limits<float>::infinity(), 0.0f},
+        {1.0e30f, 1.0f},
+        {0.75f, 0.75f},
+        {std::numeric_limits<float>::quiet_NaN(), 0.75f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hostValue);
+        hosted->effect->setParameter(hosted->effect, 1, c.hostValue);
+        EXPECT_FLOAT_EQ(render(*hosted), 2.0f * c.expected); // the audio reads host values at once
+        EXPECT_FLOAT_EQ(hosted->effect->getParameter(hosted->effect, 1), c.expected);
+        vm->timerTick();
+        EXPECT_FLOAT_EQ(editor(vm, 1)->getValueX(), 2.0f * c.expected);
+    }
 }
 
 TEST_F(KnobsBehindTheAdapter, AChunkRestoresTheValuesInAFreshInstanceAndTheAudioFollows) {
