@@ -4,12 +4,14 @@
 #include "platform/os/PlatformUser.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace TESK {
@@ -20,6 +22,10 @@ struct LogState {
     std::mutex lock;
     FILE* file = nullptr;
     std::vector<TextHolder> heldLogLines;
+    size_t heldBytes = 0;
+    // Lines that found the hold full, and their text bytes.
+    uint32_t droppedLines = 0;
+    size_t droppedBytes = 0;
 };
 
 // Never destroyed: static destructors of other objects (a module being unloaded) may still log. It lives in
@@ -63,10 +69,21 @@ void writeLineLocked(LogState& state, const char* format, va_list arguments) {
 
 // Caller holds the lock.
 void logLockedV(LogState& state, const char* format, va_list arguments) {
-    if (state.file != nullptr)
+    if (state.file != nullptr) {
         writeLineLocked(state, format, arguments);
-    else
-        state.heldLogLines.push_back(formatAll(format, arguments));
+        return;
+    }
+    TextHolder line = formatAll(format, arguments);
+    const auto bytes = static_cast<size_t>(line.getCharCount());
+    // Counted with what holding a line costs besides its text, so a flood of short lines is bounded too.
+    const size_t cost = bytes + 1 + sizeof(TextHolder);
+    if (cost > kHeldLogBytes - state.heldBytes) {
+        if (state.droppedLines < UINT32_MAX) ++state.droppedLines;
+        state.droppedBytes += bytes;
+        return;
+    }
+    state.heldBytes += cost;
+    state.heldLogLines.push_back(std::move(line));
 }
 
 void logLocked(LogState& state, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -110,6 +127,13 @@ void openLogFile(const TextHolder& path) {
     for (const TextHolder& line : state.heldLogLines) logLocked(state, "%s", line.getText());
     // Their memory too: it would outlive an unloaded module.
     std::vector<TextHolder>().swap(state.heldLogLines);
+    state.heldBytes = 0;
+    if (state.droppedLines > 0) {
+        logLocked(state, "OS: Dropped %u log lines (%zu bytes) held while no log file was open",
+                  state.droppedLines, state.droppedBytes);
+        state.droppedLines = 0;
+        state.droppedBytes = 0;
+    }
 }
 
 void closeLogFile() {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <regex>
 #include <sstream>
 #include <sys/stat.h>
@@ -124,6 +125,49 @@ TEST_F(LogTest, LinesStayHeldUntilALogCanBeCreated) {
     closeLogFile();
     const std::string text = readWholeFile(home.path() + "/Library/Logs/Blocked64.log");
     EXPECT_NE(text.find("] kept while no file opens\n"), std::string::npos);
+}
+
+// A host that never lets the log be created must not grow the hold without end: the first lines are kept,
+// the rest are counted and the count is written once a file opens.
+TEST_F(LogTest, TheHoldIsCappedAndWhatItDroppedIsSaidOnceTheFileOpens) {
+    writeWholeFile(home.path() + "/Library", "not a folder");
+    const std::string filler(200, 'x');
+    constexpr int kLines = 20000; // about four times what the hold takes
+    for (int i = 0; i < kLines; ++i) {
+        logMessage("held %d %s", i, filler.c_str());
+        if (i % 5000 == 0) initLogFileName(TextHolder("Capped")); // fails: each try is one more held line
+    }
+    std::filesystem::remove(home.path() + "/Library");
+    initLogFileName(TextHolder("Capped"));
+    ASSERT_TRUE(isLogFileOpen());
+    closeLogFile();
+
+    const std::string path = home.path() + "/Library/Logs/Capped64.log";
+    const std::vector<std::string> lines = linesOf(readWholeFile(path));
+    int kept = 0;
+    int lastKept = -1;
+    std::string dropped;
+    for (const std::string& line : lines) {
+        const std::string text = unstamped(line);
+        int number = 0;
+        if (std::sscanf(text.c_str(), "held %d ", &number) == 1) {
+            EXPECT_EQ(number, lastKept + 1) << "the earliest lines are the ones kept";
+            lastKept = number;
+            ++kept;
+        } else if (text.rfind("OS: Dropped ", 0) == 0) {
+            dropped = text;
+        }
+    }
+    EXPECT_GT(kept, 1000);
+    EXPECT_LT(static_cast<size_t>(kept) * filler.size(), kHeldLogBytes);
+    const int droppedHeld = kLines - kept;
+    ASSERT_FALSE(dropped.empty());
+    unsigned droppedLines = 0;
+    ASSERT_EQ(std::sscanf(dropped.c_str(), "OS: Dropped %u log lines", &droppedLines), 1) << dropped;
+    // The failed openings' own lines beyond the cap are counted with the rest.
+    EXPECT_GE(droppedLines, static_cast<unsigned>(droppedHeld));
+    EXPECT_LE(droppedLines, static_cast<unsigned>(droppedHeld + 4));
+    EXPECT_NE(dropped.find(" bytes) held while no log file was open"), std::string::npos) << dropped;
 }
 
 TEST_F(LogTest, RawTextGoesOnlyToAnOpenFile) {
