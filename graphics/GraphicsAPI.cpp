@@ -3,9 +3,11 @@
 #include "core/os/Log.h"
 #include "core/os/OSApi.h"
 #include "graphics/resources/BitmapLoader.h"
+#include "graphics/resources/ImageLimits.h"
 #include "graphics/resources/BitmapPackReader.h"
 #include "graphics/resources/FontPackReader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -230,9 +232,23 @@ void GraphicsAPI::loadBitmapFile(const char* path, const char* bitmapName) {
 void GraphicsAPI::decodeBitmap(const char* bitmapName, const uint8_t* bytes, int32_t size, int32_t flags) {
     if (bitmapName == nullptr) return;
     BitmapLoader image;
-    if (!image.loadFromMemory(bytes, size)) return;
+    if (!image.loadFromMemory(bytes, size)) {
+        if (image.tooLarge) noteRefusedBitmap(bitmapName, image.claimedWidth, image.claimedHeight);
+        return;
+    }
     registerBitmap(bitmapName, image.pixels.data(), image.byteSize(), image.width, image.height,
                    image.bytesPerPixel, flags);
+}
+
+void GraphicsAPI::noteRefusedBitmap(const char* bitmapName, int64_t width, int64_t height) {
+    // Every rebuild of the script and every line naming the image asks again; once in the log is enough.
+    const TextHolder name(bitmapName);
+    if (std::find(refusedBitmapNames.begin(), refusedBitmapNames.end(), name) != refusedBitmapNames.end())
+        return;
+    refusedBitmapNames.push_back(name);
+    logMessage("Graphics: Refusing bitmap %s: %lld x %lld pixels, more than the %lld allowed", bitmapName,
+               static_cast<long long>(width), static_cast<long long>(height),
+               static_cast<long long>(kMaxImagePixels));
 }
 
 void GraphicsAPI::registerBitmap(const char*, const uint8_t*, int32_t, int32_t, int32_t, int32_t, int32_t) {}

@@ -206,12 +206,17 @@ public:
     int32_t cursorRequest = 1;
 
 protected:
+    // Logs an image refused for its size, once per bitmap name.
+    void noteRefusedBitmap(const char* bitmapName, int64_t width, int64_t height);
+
     // Top is the last element. Factors 0..1.
     std::vector<std::array<float, 4>> colorStack;
     std::vector<float> scaleFactors;
     std::vector<Point> scaleCentres;
     std::vector<float> rotationAngles; // degrees
     std::vector<Point> rotationCentres;
+    // Bitmaps refused for their size so far (script loads run under the script lock, one at a time).
+    std::vector<TextHolder> refusedBitmapNames;
 };
 
 } // namespace TESK

@@ -16,6 +16,15 @@ void BitmapLoader::clear() {
     width = 0;
     height = 0;
     bytesPerPixel = 0;
+    tooLarge = false;
+    claimedWidth = 0;
+    claimedHeight = 0;
+}
+
+void BitmapLoader::refuseSize(int64_t headerWidth, int64_t headerHeight) {
+    tooLarge = imageTooLarge(headerWidth, headerHeight);
+    claimedWidth = tooLarge ? headerWidth : 0;
+    claimedHeight = tooLarge ? headerHeight : 0;
 }
 
 bool BitmapLoader::decodePng(const uint8_t* bytes, int32_t size) {
@@ -25,7 +34,11 @@ bool BitmapLoader::decodePng(const uint8_t* bytes, int32_t size) {
     lodepng_state_init(&state);
     const unsigned inspectError = lodepng_inspect(&headerWidth, &headerHeight, &state, bytes, size_t(size));
     lodepng_state_cleanup(&state);
-    if (inspectError != 0 || !imageSizeAllowed(headerWidth, headerHeight)) return false;
+    if (inspectError != 0) return false;
+    if (!imageSizeAllowed(headerWidth, headerHeight)) {
+        refuseSize(headerWidth, headerHeight);
+        return false;
+    }
 
     unsigned char* decoded = nullptr;
     unsigned decodedWidth = 0, decodedHeight = 0;
@@ -46,8 +59,13 @@ bool BitmapLoader::loadFromMemory(const uint8_t* bytes, int32_t size) {
     clear();
     if (bytes == nullptr || size <= 0) return false;
     if (decodePng(bytes, size)) return true;
+    if (tooLarge) return false; // a PNG header already said so: not a BMP either
     BmpHeader header;
-    if (!header.read(bytes, size) || !header.decode(bytes, size, pixels)) return false;
+    if (!header.read(bytes, size)) return false;
+    if (!header.decode(bytes, size, pixels)) {
+        if (header.bitsPerPixel == 24 || header.bitsPerPixel == 32) refuseSize(header.width, header.height);
+        return false;
+    }
     width = header.width;
     height = header.height;
     bytesPerPixel = header.bytesPerPixel();

@@ -30,9 +30,15 @@ public:
     int32_t height = 0;
     int32_t bytesPerPixel = 0;
     std::vector<uint8_t> pixels; // rows from the top, red first
+    // After a failed load: whether the header was well formed but beyond the image limits, and what it
+    // claimed (0 otherwise).
+    bool tooLarge = false;
+    int64_t claimedWidth = 0;
+    int64_t claimedHeight = 0;
 
 private:
     bool decodePng(const uint8_t* bytes, int32_t size);
+    void refuseSize(int64_t headerWidth, int64_t headerHeight);
     void clear();
 };
 

@@ -2,6 +2,7 @@
 
 #include "graphics/GraphicsAPI.h"
 #include "graphics/resources/BmpHeader.h"
+#include "graphics/resources/ImageLimits.h"
 #include "tests/core/os/OsTestSupport.h"
 #include "tests/graphics/ResourceBytes.h"
 #include "tests/support/ManualClockOS.h"
@@ -124,6 +125,56 @@ TEST(BitmapDecodeTest, MalformedImagesRegisterNothing) {
     BitmapLoader loader;
     EXPECT_FALSE(loader.loadFromMemory(good.data(), -5)) << "a negative size reads nothing";
     EXPECT_FALSE(loader.loadFromMemory(nullptr, 40));
+}
+
+TEST(BitmapDecodeTest, TheLimitIsTwoToTheTwentyFourPixelsInAllWithRoomForFilmstrips) {
+    struct Case {
+        int64_t width, height;
+        bool allowed;
+    } cases[] = {
+        {1, 1, true},        {4096, 4096, true}, {4097, 4096, false}, {8000, 8000, false}, {512, 32768, true},
+        {513, 32768, false}, {128, 32768, true}, {32768, 512, true},  {64, 32769, false},  {0, 100, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        EXPECT_EQ(c.allowed, imageSizeAllowed(c.width, c.height));
+    }
+}
+
+// A few hundred kilobytes of PNG may claim 8000 x 8000 pixels: the header alone refuses it, and a script
+// that names it on many lines (and again on every rebuild) leaves one line in the log.
+TEST(BitmapDecodeTest, AnImageBeyondTheLimitIsRefusedFromItsHeaderAndLoggedOnce) {
+    struct Case {
+        std::string name;
+        Bytes file;
+    };
+    const Case cases[] = {
+        {"PNG", bytes::png(2, 2, 6, bytes::patternPixel, 8000, 8000)},
+        {"BMP", withU32(withU32(bytes::bmp(4, 4, 32), 18, 8000), 22, 8000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BitmapLoader loader;
+        EXPECT_FALSE(loader.loadFromMemory(c.file.data(), int32_t(c.file.size())));
+        EXPECT_TRUE(loader.tooLarge);
+        EXPECT_EQ(8000, loader.claimedWidth);
+        EXPECT_EQ(8000, loader.claimedHeight);
+
+        LogCapture log;
+        RecordingGraphics graphics;
+        for (int line = 0; line < 3; ++line)
+            graphics.decodeBitmap("huge", c.file.data(), int32_t(c.file.size()), 0);
+        graphics.decodeBitmap("other", c.file.data(), int32_t(c.file.size()), 0);
+        EXPECT_TRUE(graphics.bitmaps.empty());
+        EXPECT_EQ(1u, log.count("Graphics: Refusing bitmap huge: 8000 x 8000 pixels, more than the 16777216 "
+                                "allowed"));
+        EXPECT_EQ(1u, log.count("Graphics: Refusing bitmap other: "));
+    }
+    // A malformed header is not a size refusal.
+    const Bytes cut = truncated(bytes::png(8, 8, 6), 60);
+    BitmapLoader loader;
+    EXPECT_FALSE(loader.loadFromMemory(cut.data(), int32_t(cut.size())));
+    EXPECT_FALSE(loader.tooLarge);
 }
 
 TEST(BitmapDecodeTest, HeaderFieldsAndTheirPackedExtent) {
