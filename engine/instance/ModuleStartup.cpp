@@ -3,6 +3,7 @@
 #include "core/os/Log.h"
 #include "core/os/MacOS.h"
 #include "core/os/OSApi.h"
+#include "engine/instance/InstanceLifetimeLock.h"
 #include "engine/vm/VirtualMachineGUI.h"
 #include "engine/vst/GenericVSTSynth.h"
 #include "graphics/GraphicsAPI.h"
@@ -79,7 +80,8 @@ AudioEffect* createEffectInstance(AudioMasterCallback audioMaster, const Startup
     if (audioMaster == nullptr) return nullptr;
     if (audioMaster(nullptr, HostOpcode::version, 0, 0, nullptr, 0.0f) == 0) return nullptr;
 
-    LayerHold hold; // declared before the engine: released after it on every way out
+    InstanceLifetimeLock lifetime; // first: the hold below is released inside it
+    LayerHold hold;                // declared before the engine: released after it on every way out
     VirtualMachineGUI* engine = nullptr;
     try {
         if (globalOS == nullptr && layers.createOS != nullptr) globalOS = layers.createOS();

@@ -27,8 +27,9 @@ StartupLayerFactories defaultStartupLayers();
 // it works, start-up holds its own reference to both layers, so whatever way it ends, a layer it made and
 // nobody else kept is destroyed again, and the next call starts clean.
 //
-// The host's instantiation thread; the host serialises instance creation (the layer pointers are not
-// guarded). Allocates the engine, its script and the adapter.
+// Any of the host's instantiation threads: the whole of it runs under the InstanceLifetimeLock, so
+// instances may be created and destroyed from several threads at once. Allocates the engine, its script
+// and the adapter.
 AudioEffect* createEffectInstance(AudioMasterCallback audioMaster);
 AudioEffect* createEffectInstance(AudioMasterCallback audioMaster, const StartupLayerFactories& layers);
 

@@ -5,6 +5,7 @@
 #include "core/params/PresetPackage.h"
 #include "core/widget/OsServices.h"
 #include "engine/instance/AutomationParameter.h"
+#include "engine/instance/InstanceLifetimeLock.h"
 #include "graphics/GraphicsAPI.h"
 
 #include <algorithm>
@@ -41,6 +42,7 @@ int lastSeparator(const char* path) {
 
 PluginInterface::PluginInterface(const Rect& rect, const char* name)
     : ParameterDistributorSaveContainer(Rect(), nullptr), creationRect(rect) {
+    const InstanceLifetimeLock lifetime;
     instanceNumber = static_cast<int32_t>(pluginInstances.size());
     logMessage("PluginInterface %d: Creating PluginInterface...", instanceNumber);
     if (globalGraphics != nullptr) {
@@ -73,6 +75,7 @@ PluginInterface::PluginInterface(const Rect& rect, const char* name)
 }
 
 PluginInterface::~PluginInterface() {
+    const InstanceLifetimeLock lifetime;
     logMessage("Plug-in %d: Killing plug-in interface...", instanceNumber);
     // No host call runs any more. The animation list goes with the base and is not walked again, so the
     // parameters are let go without taking them off it one by one; one whose editor still lives goes with

@@ -25,8 +25,8 @@ class PluginInterface;
 // The instance reports a new latency to the host adapter (which passes `latency` on to the host).
 inline constexpr uint32_t actionLatencyChanged = 0x85BF8F88;
 
-// The process-wide list of live plug-in instances in creation order. Changed without a lock by construction
-// and destruction, which hosts serialise.
+// The process-wide list of live plug-in instances in creation order. Changed by construction and destruction,
+// under the InstanceLifetimeLock.
 extern std::vector<PluginInterface*> pluginInstances;
 
 // The per-instance core of the plug-in: root of the instance's widget tree (its Container part, whose scale
@@ -40,9 +40,10 @@ extern std::vector<PluginInterface*> pluginInstances;
 // rand() and calls GraphicsAPI::globalInit. Destruction releases exactly the layers it retained, graphics
 // first, so the last instance's destruction deletes them and the next instance's creator builds new ones.
 //
-// Threads: construction and destruction on the host's instantiation thread; window, drawing, input and the
-// timer tick on the GUI thread; host parameters, state, processing and transport hooks on the host's
-// dispatcher or audio thread as noted. Nothing here takes a lock except the state files (OS section 2).
+// Threads: construction and destruction on any of the host's instantiation threads, each under the
+// InstanceLifetimeLock; window, drawing, input and the timer tick on the GUI thread; host parameters, state,
+// processing and transport hooks on the host's dispatcher or audio thread as noted. Nothing else here takes
+// a lock except the state files (OS section 2).
 class PluginInterface : public ParameterDistributorSaveContainer, public AnimationVectorHolder {
 public:
     // The chunk's version package.

@@ -2,6 +2,7 @@
 
 #include "core/os/Log.h"
 #include "engine/instance/AutomationParameter.h"
+#include "engine/instance/InstanceLifetimeLock.h"
 #include "engine/instance/PluginInterface.h"
 #include "engine/instance/ScopedCPUFlags.h"
 #include "engine/midi/MidiMessage.h"
@@ -74,6 +75,8 @@ GenericVSTSynth::GenericVSTSynth(AudioMasterCallback audioMaster, PluginInterfac
 }
 
 GenericVSTSynth::~GenericVSTSynth() {
+    // The whole engine goes here, its widgets and effects included, which let go of the shared layers.
+    const InstanceLifetimeLock lifetime;
     const int32_t n = plugin->instanceNumber;
     logMessage("Synth %d: Killing VST synth...", n);
     for (int32_t c = 0; c < channelCount; ++c) delete[] channelBuffers[c];
