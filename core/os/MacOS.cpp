@@ -151,6 +151,13 @@ int64_t MacOS::getFileDate(const TextHolder& path) {
     return fileModificationSeconds1904(path.getText(), &date) ? date : 0;
 }
 
+FileStamp MacOS::getFileStamp(const TextHolder& path) {
+    FileStamp stamp;
+    if (!fileModificationStamp(path.getText(), &stamp.date, &stamp.nanoseconds, &stamp.size))
+        return FileStamp();
+    return stamp;
+}
+
 ThreadHandle MacOS::createThread(ThreadRoutine routine, void* userData) {
     if (routine == nullptr) return nullptr;
     auto* handle = new JoinableThread;

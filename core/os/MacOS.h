@@ -60,6 +60,7 @@ public:
     // Logs, then stores and writes the file at once. Without a bundle identifier: a warning and nothing.
     void setTextSetting(const TextHolder& key, const TextHolder& value) override;
     int64_t getFileDate(const TextHolder& path) override;
+    FileStamp getFileStamp(const TextHolder& path) override;
     int32_t runCommand(const TextHolder& command) override;
     uint64_t getTotalMemory() override;
     uint64_t getFreeMemory() override;

@@ -206,6 +206,12 @@ int64_t OSApi::getFileDate(const TextHolder&) {
     return 0;
 }
 
+FileStamp OSApi::getFileStamp(const TextHolder& path) {
+    FileStamp stamp;
+    stamp.date = getFileDate(path);
+    return stamp;
+}
+
 void OSApi::runTextAction(const TextHolder&, bool) {}
 
 void OSApi::runTextValueAction(const TextHolder&, float) {}

@@ -2,6 +2,7 @@
 
 #include "core/events/ActionImplementer.h"
 #include "core/geometry/Rect.h"
+#include "core/os/FileStamp.h"
 #include "core/os/Log.h"
 #include "core/text/TextHolder.h"
 #include "core/widget/RetainReleaseObject.h"
@@ -107,6 +108,9 @@ public:
     virtual void setTextSetting(const TextHolder& key, const TextHolder& value);
     // Content modification date in whole seconds since 1 January 1904; 0 when it cannot be read.
     virtual int64_t getFileDate(const TextHolder& path);
+    // What watchers compare: the date above with its nanoseconds and the file's size; all 0 when the file
+    // cannot be read. The default knows only the date (getFileDate, nanoseconds and size 0).
+    virtual FileStamp getFileStamp(const TextHolder& path);
     // Hooks of the timed-action widget; they do nothing in every OS layer so far.
     virtual void runTextAction(const TextHolder& text, bool flag);
     virtual void runTextValueAction(const TextHolder& text, float value);

@@ -30,8 +30,8 @@ void ScriptInterpreter::setScriptPath(const TextHolder& path) {
     scriptPath = path;
     embeddedScript = nullptr;
     embeddedScriptLength = 0;
-    // Another file: its date says nothing about the one read before.
-    storedFileDate = -1;
+    // Another file: its stamp says nothing about the one read before.
+    storedFileStamp = kNeverRead;
 }
 
 void ScriptInterpreter::setEmbeddedScript(const uint8_t* script, int32_t length, const uint8_t* pack,
@@ -49,7 +49,7 @@ TextHolder ScriptInterpreter::scriptFolder() const {
 bool ScriptInterpreter::scriptFileChanged() const {
     if (isEmbedded()) return !scriptLoaded;
     OSApi* os = globalOS;
-    return os != nullptr && os->getFileDate(scriptPath) != storedFileDate;
+    return os != nullptr && os->getFileStamp(scriptPath) != storedFileStamp;
 }
 
 void ScriptInterpreter::addRunStartHook(RunHook hook) {
@@ -66,10 +66,14 @@ bool ScriptInterpreter::runScript() {
     ScopedOsSection lock(kScriptLock);
 
     const bool embedded = isEmbedded();
+    // Taken before the bytes are read: a save that lands while they are read then shows as a change on the
+    // next tick, rather than being stamped as read.
+    FileStamp stamp;
     if (embedded) {
         scriptBytes.assign(embeddedScript, embeddedScript + embeddedScriptLength);
     } else {
-        if (os->getFileDate(scriptPath) == storedFileDate) return false;
+        stamp = os->getFileStamp(scriptPath);
+        if (stamp == storedFileStamp) return false;
         const uint8_t* bytes = nullptr;
         int32_t length = 0;
         if (!os->loadWholeFile(scriptPath, bytes, length)) return false;
@@ -88,7 +92,7 @@ bool ScriptInterpreter::runScript() {
     loadedPack.clear();
     resourcePackLoaded = false;
     bindingOverflowLogged = false;
-    if (!embedded) storedFileDate = os->getFileDate(scriptPath);
+    if (!embedded) storedFileStamp = stamp;
     for (const RunHook& hook : runStartHooks) hook(*this);
 
     // Unscrambled once for the whole run; nothing but this private copy ever holds the plain text.

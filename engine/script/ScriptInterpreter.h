@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/os/FileStamp.h"
 #include "core/text/TextHolder.h"
 #include "engine/script/PendingBuild.h"
 #include "engine/script/ResourcePack.h"
@@ -44,6 +45,8 @@ public:
     static constexpr int32_t kMaxOutputPathCharacters = 2047;
 
     using RunHook = std::function<void(ScriptInterpreter& script)>;
+    // The stored stamp before the first run, so that the first run always reads the file.
+    static constexpr FileStamp kNeverRead{-1, 0, 0};
 
     // The instance receives what the commands set on it and must outlive the interpreter.
     explicit ScriptInterpreter(ScriptInstanceCore& instance);
@@ -60,7 +63,8 @@ public:
     // The folder that file arguments are relative to: the script path without its last component.
     TextHolder scriptFolder() const;
 
-    // Embedded: true until the first run. File: whether its modification date differs from the last run's.
+    // Embedded: true until the first run. File: whether its stamp (modification time to the nanosecond, and
+    // size) differs from the last run's.
     bool scriptFileChanged() const;
     // One interpretation: false, and the pending build untouched, when the file is unchanged, unreadable
     // or empty (the next call tries again); true when the lines were run, whatever they did.
@@ -120,8 +124,9 @@ public:
     EffectBase* effectUnderConstruction = nullptr;
     // Printed in log lines ("Plug-in %d: ...").
     int32_t instanceNumber = 0;
-    // The script file's date seen by the last run (-1: never read), and whether any run obtained the bytes.
-    int64_t storedFileDate = -1;
+    // The script file's stamp taken before the last run read it (date -1: never read), and whether any run
+    // obtained the bytes.
+    FileStamp storedFileStamp = kNeverRead;
     bool scriptLoaded = false;
 
 private:

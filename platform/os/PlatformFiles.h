@@ -13,4 +13,8 @@ constexpr int64_t kSecondsFrom1904To1970 = 2082844800;
 // Any thread.
 bool fileModificationSeconds1904(const char* path, int64_t* seconds);
 
+// The same time with the nanoseconds into its second, and the file's size in bytes; false when the file
+// cannot be read. Any thread.
+bool fileModificationStamp(const char* path, int64_t* seconds1904, int32_t* nanoseconds, int64_t* size);
+
 } // namespace TESK

@@ -202,11 +202,11 @@ TEST_F(ScriptInterpreterFiles, UnreadableOrEmptyFileIsTriedAgain) {
     EXPECT_TRUE(script.scriptFileChanged());
     EXPECT_FALSE(script.runScript());
     EXPECT_FALSE(script.scriptLoaded);
-    EXPECT_EQ(script.storedFileDate, -1);
+    EXPECT_EQ(script.storedFileStamp, ScriptInterpreter::kNeverRead);
 
     writeWholeFile(path, "");
     EXPECT_FALSE(script.runScript());
-    EXPECT_EQ(script.storedFileDate, -1);
+    EXPECT_EQ(script.storedFileStamp, ScriptInterpreter::kNeverRead);
 
     writeWholeFile(path, "Variable(x, 1)\n");
     ASSERT_TRUE(script.runScript());

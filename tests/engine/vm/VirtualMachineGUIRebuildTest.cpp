@@ -3,7 +3,9 @@
 #include "tests/engine/vm/VmTestSupport.h"
 #include "tests/support/EventRecorder.h"
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace TESK::testing {
@@ -28,6 +30,42 @@ TEST_F(VirtualMachineGUIRebuildTest, ARewrittenScriptRebuildsOnTheNextTickAndIns
     vm->timerTick();
     processConstant(0.5f, 64);
     EXPECT_EQ(audioBuild(), installed);
+}
+
+// File dates come in whole seconds; a developer who saves twice within one is heard with the second save.
+// Without nanoseconds (a file system with coarse times) the size still tells the saves apart.
+TEST_F(VirtualMachineGUIRebuildTest, ASecondSaveWithinTheSameSecondIsTheOneHeard) {
+    struct Case {
+        const char* what;
+        const char* first;
+        const char* second;
+        std::chrono::milliseconds secondLater;
+    } cases[] = {
+        {"100 ms apart, same size", "Drive1(0.50)", "Drive1(0.25)", std::chrono::milliseconds(100)},
+        {"same time to the nanosecond, other size", "Drive1(0.50)", "Drive1(0.125)",
+         std::chrono::milliseconds(0)},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        build("Drive1(1)");
+        ++round;
+        // A whole second well away from the first load's, then 100 ms into it.
+        const auto now = std::filesystem::last_write_time(scriptPath);
+        const auto second = std::chrono::floor<std::chrono::seconds>(now) + std::chrono::seconds(10 * round);
+        const auto firstSave = second + std::chrono::milliseconds(100);
+
+        writeWholeFile(scriptPath, c.first);
+        std::filesystem::last_write_time(scriptPath, firstSave);
+        vm->timerTick();
+        EXPECT_FLOAT_EQ(processConstant(1.0f, 64)[0], 0.5f);
+
+        writeWholeFile(scriptPath, c.second);
+        std::filesystem::last_write_time(scriptPath, firstSave + c.secondLater);
+        vm->timerTick();
+        const float expected = std::stof(std::string(c.second).substr(7));
+        EXPECT_FLOAT_EQ(processConstant(1.0f, 64)[0], expected);
+    }
 }
 
 TEST_F(VirtualMachineGUIRebuildTest, ReplacedEffectsLiveUntilTheAudioSideNoLongerUsesThem) {
