@@ -11,7 +11,8 @@
 
 // The script engine's cost per host call of 64 stereo frames: the block bookkeeping (queue drain, dirty
 // marking, the seven path copies and the sum, meters, time) with no effect, and with ten Gain1 effects
-// awake on path 0. The "perFrame" counter is the time of one stereo frame.
+// awake on path 0. The "perFrame" counter is the time of one stereo frame. Then the first call after a
+// sample-rate change against a steady call, with 64 effects whose memory follows the rate.
 
 namespace {
 
@@ -80,8 +81,44 @@ void BM_VirtualMachineGUI_blockTenGain1Moving(benchmark::State& state) {
     runEngine(state, text);
 }
 
+// Effects whose memory follows the sample rate: each Delay1 re-sizes two 2-second rings between 48 and
+// 96 kHz, each Chorus2 its modulated lines.
+std::string heavyScript() {
+    std::string text;
+    for (int i = 0; i < 32; ++i)
+        text += "Delay1(0.25, 0.5, 0.3, 1000, 0.7, 1, 0.5)\nChorus2(0.5, 0.5, 0.5, 0.5)\n";
+    return text;
+}
+
+// A steady call through the heavy script, the reference for the call below.
+void BM_VirtualMachineGUI_heavySteadyCall(benchmark::State& state) {
+    runEngine(state, heavyScript());
+}
+
+// The first call after the host changed the rate with processing off, as hosts do: the effects were sized
+// on the host's thread, so the call costs what a steady one does.
+void BM_VirtualMachineGUI_heavyFirstCallAfterRateChange(benchmark::State& state) {
+    EngineFixture fixture(heavyScript());
+    fixture.vm->resumed();
+    fixture.process();
+    int32_t rate = 48000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        rate = rate == 48000 ? 96000 : 48000;
+        fixture.vm->suspended();
+        fixture.vm->setSampleRate(rate);
+        fixture.vm->resumed();
+        state.ResumeTiming();
+        fixture.process();
+        benchmark::DoNotOptimize(fixture.outLeft.data());
+        benchmark::ClobberMemory();
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_VirtualMachineGUI_heavySteadyCall);
+BENCHMARK(BM_VirtualMachineGUI_heavyFirstCallAfterRateChange);
 BENCHMARK(BM_VirtualMachineGUI_blockNoEffects);
 BENCHMARK(BM_VirtualMachineGUI_blockTenGain1);
 BENCHMARK(BM_VirtualMachineGUI_blockTenGain1Moving);

@@ -76,6 +76,9 @@ public:
     // Paths with at least one effect.
     std::array<bool, kPathCount> pathUsed{};
 
+    // The rate the effects are sized for (Hz): the GUI side sizes them before it offers the build, so the
+    // audio side sizes them again only for a rate the host changed while processing.
+    int32_t sampleRate = 0;
     int32_t framesPerUpdate = 64;
     // The GUI's frame rate when the build was made: graphics-rate coefficients are converted for it.
     float frameRate = 60.0f;

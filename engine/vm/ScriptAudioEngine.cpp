@@ -85,6 +85,20 @@ std::vector<AudioBuild*> ScriptAudioEngine::takeAllBuilds() {
     return builds;
 }
 
+void ScriptAudioEngine::applySampleRateNow(int32_t rate) {
+    if (rate <= 0) return;
+    requestedRate.store(rate, std::memory_order_relaxed);
+    appliedRate = rate;
+    for (AudioBuild* build : {installed, offered.load(std::memory_order_acquire)}) {
+        if (build == nullptr) continue;
+        if (build->sampleRate != rate) {
+            for (EffectBase* effect : build->effects) effect->setSampleRate(static_cast<float>(rate));
+            build->sampleRate = rate;
+        }
+        convertCoefficients(*build);
+    }
+}
+
 // --- Any thread ---
 
 void ScriptAudioEngine::requestSampleRate(int32_t rate) {
@@ -115,6 +129,9 @@ bool ScriptAudioEngine::installOffered() {
 
     appliedRate = requestedRate.load(std::memory_order_relaxed);
     const float rate = static_cast<float>(appliedRate);
+    // Sized on the GUI side already, unless the host changed the rate while processing since.
+    const bool resize = build->sampleRate != appliedRate;
+    build->sampleRate = appliedRate;
     // Bindings that read an editor or a script variable are evaluated on the first block.
     for (size_t e = 0; e < build->editors.size(); ++e)
         build->editorLastSeen[e] = parameterEditorValue(build->editors[e]) + 0.0001f;
@@ -122,7 +139,7 @@ bool ScriptAudioEngine::installOffered() {
         build->scriptVariableLastSeen[static_cast<size_t>(v)] = loadShared(&variables[v]) + 0.001f;
     for (int32_t k = 0; k < build->effectCount(); ++k) {
         build->transparent[static_cast<size_t>(k)] = 0;
-        build->effects[static_cast<size_t>(k)]->setSampleRate(rate);
+        if (resize) build->effects[static_cast<size_t>(k)]->setSampleRate(rate);
     }
     convertCoefficients(*build);
     // The targets start from the values the rebuild computed. Graphics-rate targets belong to the GUI side,
@@ -150,6 +167,7 @@ void ScriptAudioEngine::applyRequests() {
         appliedRate = rate;
         if (installed != nullptr) {
             for (EffectBase* effect : installed->effects) effect->setSampleRate(static_cast<float>(rate));
+            installed->sampleRate = rate;
             convertCoefficients(*installed);
         }
     }

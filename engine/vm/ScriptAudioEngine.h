@@ -70,10 +70,15 @@ public:
     AudioBuild* takeRetired();
     // Every build the engine holds, for destruction while no audio call runs.
     std::vector<AudioBuild*> takeAllBuilds();
+    // Brings the effects of the installed and the offered build, the smoothing and the clock to the rate at
+    // once, so the next audio call finds them ready. Only while no audio call runs and no build is offered
+    // meanwhile (the caller holds both out); the effects may allocate here.
+    void applySampleRateNow(int32_t rate);
 
     // --- Any thread ---
 
-    // The rate the next audio call brings the effects and the smoothing to.
+    // The rate the next audio call brings the effects and the smoothing to (a host that changes the rate
+    // while processing).
     void requestSampleRate(int32_t rate);
     int32_t getRequestedSampleRate() const { return requestedRate.load(std::memory_order_relaxed); }
     // The next audio call settles the bindings and resets every effect.

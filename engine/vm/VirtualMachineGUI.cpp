@@ -141,12 +141,13 @@ void VirtualMachineGUI::registerAudioVariable(const char* name, float* value) {
 void VirtualMachineGUI::beginRebuild() {
     // Together with processAudio's flag this is a handshake: once both are set, the audio call that sees
     // the gate writes silence and leaves, and an audio call already inside finishes before the run starts.
-    rebuilding.store(true, std::memory_order_seq_cst);
+    // Counted: a rate change on the host's thread may raise it while the GUI thread holds it too.
+    rebuilding.fetch_add(1, std::memory_order_seq_cst);
     while (audioInside.load(std::memory_order_seq_cst)) std::this_thread::yield();
 }
 
 void VirtualMachineGUI::endRebuild() {
-    rebuilding.store(false, std::memory_order_seq_cst);
+    rebuilding.fetch_sub(1, std::memory_order_seq_cst);
 }
 
 void VirtualMachineGUI::reloadScript() {
@@ -266,6 +267,13 @@ void VirtualMachineGUI::offerAudioBuild() {
         build->tailTimes[k] = liveTailTimes[k];
         build->pathUsed[static_cast<size_t>(path)] = true;
     }
+    // Sized here, on the GUI thread, for the rate the audio side will run them at: an effect made before a
+    // rate change of this run, or one that sizes itself lazily, would otherwise do it on the audio thread.
+    const int32_t rate = audioEngine->getRequestedSampleRate();
+    for (EffectBase* effect : liveEffects) {
+        if (effect->sampleRate != rate) effect->setSampleRate(static_cast<float>(rate));
+    }
+    build->sampleRate = rate;
     build->framesPerUpdate = std::clamp(script.settings.framesPerUpdate, 1, kMaxFramesPerUpdate);
     const int32_t frameRate = globalGraphics != nullptr ? globalGraphics->getFrameRate() : 0;
     build->frameRate = frameRate > 0 ? static_cast<float>(frameRate) : 60.0f;
@@ -404,7 +412,7 @@ void VirtualMachineGUI::processAudio(float** inputs, int32_t inputCount, float**
                 std::memset(outputs[c], 0, static_cast<size_t>(frames) * sizeof(float));
         }
     };
-    if (rebuilding.load(std::memory_order_seq_cst)) {
+    if (rebuilding.load(std::memory_order_seq_cst) > 0) {
         silenceOutputs();
         audioInside.store(false, std::memory_order_release);
         return;
@@ -453,13 +461,27 @@ void VirtualMachineGUI::settleAudioBindings() {
 
 // --- Host hooks ---
 
-void VirtualMachineGUI::suspended() {}
+void VirtualMachineGUI::suspended() {
+    processing.store(false, std::memory_order_seq_cst);
+}
 
-void VirtualMachineGUI::resumed() {}
+void VirtualMachineGUI::resumed() {
+    processing.store(true, std::memory_order_seq_cst);
+}
 
 void VirtualMachineGUI::sampleRateChanged(int32_t rate) {
     storeShared(&processSampleRate, static_cast<float>(rate));
-    audioEngine->requestSampleRate(rate);
+    if (processing.load(std::memory_order_seq_cst)) {
+        audioEngine->requestSampleRate(rate);
+        return;
+    }
+    // Processing is off, as hosts have it when they change the rate: the effects re-size here, where they
+    // may take their time and allocate, not in the first audio call. The script lock keeps a rebuild from
+    // offering a build meanwhile; the gate holds out an audio call that a host makes all the same.
+    ScopedOsSection lock(ScriptInterpreter::kScriptLock);
+    beginRebuild();
+    audioEngine->applySampleRateNow(rate);
+    endRebuild();
 }
 
 void VirtualMachineGUI::transportStarted() {

@@ -44,8 +44,10 @@ class Widget;
 //   settleAudioBindings. While this instance rebuilds its script, processAudio writes silence (replacing)
 //   or leaves the outputs as they are (accumulating) and touches nothing else; a rebuild starts only once an
 //   audio call in progress has left.
-// - sampleRateChanged and transportStarted may come from any host thread: they only leave a request that
-//   the next audio call carries out, so the effects never see a rate change in the middle of a sample.
+// - sampleRateChanged and transportStarted may come from any host thread. A transport start, and a rate
+//   change while processing, only leave a request that the next audio call carries out, so the effects
+//   never see a change in the middle of a sample; a rate change while processing is off is carried out at
+//   once behind the rebuild gate.
 // - stateApplied (host's dispatcher thread) asks for a frame update that the next GUI tick runs, so frame
 //   updates never run on two threads at once.
 //
@@ -123,9 +125,12 @@ public:
 
     // --- Host hooks (any host thread) ---
 
+    // Processing off and on, as the host adapter reports it.
     void suspended() override;
     void resumed() override;
-    // Sets the process-wide "sample_rate"; the effects and the smoothing follow at the next audio call.
+    // Sets the process-wide "sample_rate". While processing is off (hosts change the rate only then) the
+    // effects and the smoothing follow at once, on the calling thread, which may allocate and waits for an
+    // audio call in progress; while processing they follow at the next audio call.
     void sampleRateChanged(int32_t rate) override;
     // The next audio call settles the audio bindings and resets every effect.
     void transportStarted() override;
@@ -163,7 +168,7 @@ public:
     float getVariableValue(int32_t index) const;
 
     // Whether a rebuild is in progress (audio calls write silence meanwhile).
-    bool isRebuilding() const { return rebuilding.load(std::memory_order_relaxed); }
+    bool isRebuilding() const { return rebuilding.load(std::memory_order_relaxed) > 0; }
 
     // --- Audio build, for tests (audio thread, or while no audio call runs) ---
 
@@ -219,9 +224,11 @@ private:
     // The window state as the audio thread may read it.
     std::atomic<bool> windowShown{false};
 
-    // The rebuild gate and the audio call it waits for.
-    std::atomic<bool> rebuilding{false};
+    // The rebuild gate (how many hold it) and the audio call it waits for.
+    std::atomic<int32_t> rebuilding{0};
     std::atomic<bool> audioInside{false};
+    // Between the host's resume and suspend; off until the first resume.
+    std::atomic<bool> processing{false};
 
     // GUI to audio (editor parameter changes, dropped by the audio side) and audio to GUI (drained by
     // updateFrame; nothing pushes into it). Rebuilds are announced by the offered build itself, which no

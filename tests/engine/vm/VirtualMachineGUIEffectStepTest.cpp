@@ -116,8 +116,10 @@ TEST_F(VirtualMachineGUIEffectStepTest, SettlingEndsWhenNothingChanges) {
     EXPECT_FLOAT_EQ(vm->getVariableValue(2), 9.0f);
 }
 
-TEST_F(VirtualMachineGUIEffectStepTest, ARateChangeReachesEffectsAndExpressionsAtTheNextCall) {
+// While processing; with processing off the rate is applied at once (VirtualMachineGUISampleRateTest).
+TEST_F(VirtualMachineGUIEffectStepTest, ARateChangeWhileProcessingReachesEffectsAndExpressionsAtTheNextCall) {
     buildWithProbes("Exciter2(sample_rate / 96000)");
+    vm->resumed();
     processConstant(0.5f, 64);
     EXPECT_EQ(probe().sampleRate, 44100);
     const int changes = probe().rateChanges;
