@@ -362,12 +362,10 @@ int32_t GenericVSTSynth::getChunk(void** data, bool isPreset) {
 int32_t GenericVSTSynth::setChunk(void* data, int32_t byteSize, bool isPreset) {
     logMessage("Synth %d: Host called setChunk(..., %d, %d)", plugin->instanceNumber, byteSize,
                isPreset ? 1 : 0);
-    // A host that turned processing off before restoring keeps it off afterwards.
-    const bool wasSuspended = suspended;
-    suspend();
+    // No suspend around it: that silenced every audio call for as long as the chunk took to read and apply,
+    // while the audio side reads each value atomically and needs no pause to take the new ones.
     plugin->loadStateBlob(static_cast<const uint8_t*>(data), byteSize);
     const bool accepted = plugin->applyStatePackages();
-    if (!wasSuspended) resume();
     return accepted ? 1 : 0;
 }
 

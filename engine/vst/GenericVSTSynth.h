@@ -21,9 +21,9 @@ class PluginInterface;
 // "No name", programs as chunks, the names, vendor, version, unique id and category given.
 //
 // Threads: processReplacing, processAccumulating and processEvents on the host's audio thread (they
-// allocate nothing, take no lock and log nothing); everything else on the host's dispatcher thread. The
-// host must not process while it calls setChunk, which suspends the instance around the load; audio that
-// arrives while suspended is answered with silence.
+// allocate nothing, take no lock and log nothing); everything else on the host's dispatcher thread. Audio
+// calls that arrive while suspended are answered with silence. setChunk does not suspend: hosts restore
+// chunks while they play, and the restored values reach the audio one by one as host values do.
 //
 // Lifetime: created by createEffectInstance; deleted by the dispatcher when the host closes the plug-in.
 // Deleting it deletes the instance; the AudioEffect base deletes the editor.
@@ -53,7 +53,8 @@ public:
     void getParameterDisplay(int32_t index, char* text) override;
     void getParameterName(int32_t index, char* text) override;
     int32_t getChunk(void** data, bool isPreset) override;
-    // Answers 1 when a state in the chunk was applied, 0 when nothing in it was accepted.
+    // Answers 1 when a state in the chunk was applied, 0 when nothing in it was accepted. Audio goes on
+    // meanwhile, with each value old or new (they are single atomic values, as host automation writes).
     int32_t setChunk(void* data, int32_t byteSize, bool isPreset) override;
     bool canParameterBeAutomated(int32_t index) override;
     bool getProgramNameIndexed(int32_t category, int32_t index, char* text) override;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -173,6 +174,42 @@ TEST_F(KnobsBehindTheAdapter, AChunkRestoresTheValuesInAFreshInstanceAndTheAudio
     EXPECT_FLOAT_EQ(editor(vm, 1)->getValueX(), 0.5f);
     EXPECT_FLOAT_EQ(second->effect->getParameter(second->effect, 0), 0.8f);
     EXPECT_FLOAT_EQ(render(*second), 0.8f * 0.5f);
+}
+
+// A host restores chunks while it plays (a preset browser, an undo). The values are applied one by one,
+// each as a host value would be, so audio that arrives meanwhile is processed with them, not silenced.
+TEST_F(KnobsBehindTheAdapter, AudioDuringAChunkRestoreIsProcessedNotSilenced) {
+    std::unique_ptr<HostedSynth> first = open();
+    first->effect->setParameter(first->effect, 0, 0.8f);
+    first->effect->setParameter(first->effect, 1, 0.25f);
+    instances.back()->timerTick();
+    void* data = nullptr;
+    const intptr_t size = first->dispatch(EffectOpcode::getChunk, 0, 0, &data);
+    ASSERT_GT(size, 0);
+    std::vector<uint8_t> chunk(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    first.reset();
+
+    // The instance's own hook at the end of the restore, still inside setChunk, runs one audio call.
+    class RestoringPlugin : public VirtualMachineGUI {
+    public:
+        using VirtualMachineGUI::VirtualMachineGUI;
+        void stateApplied() override {
+            VirtualMachineGUI::stateApplied();
+            if (during) during();
+        }
+        std::function<void()> during;
+    };
+    auto* vm = new RestoringPlugin(scriptPath.c_str(), 0, nullptr, 0);
+    HostedSynth hosted(makeSynth(vm));
+    hosted.dispatch(EffectOpcode::mainsChanged, 0, 1);
+    EXPECT_FLOAT_EQ(render(hosted), 0.5f);
+    float heard = -1.0f;
+    vm->during = [&] { heard = render(hosted); };
+    EXPECT_EQ(hosted.dispatch(EffectOpcode::setChunk, 0, static_cast<intptr_t>(chunk.size()), chunk.data()),
+              1);
+    EXPECT_FLOAT_EQ(heard, 0.8f * 0.5f);
+    vm->during = nullptr;
+    EXPECT_FLOAT_EQ(render(hosted), 0.8f * 0.5f);
 }
 
 TEST_F(KnobsBehindTheAdapter, AutomationNeverNamesAnIndexTheHostWasNotGiven) {

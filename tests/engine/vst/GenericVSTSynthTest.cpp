@@ -440,9 +440,8 @@ TEST_F(GenericVSTSynthTest, ChunksRoundTripAndARefusedChunkIsReportedAndChangesN
             c.answer)
             << c.what;
         EXPECT_EQ(target->holder.value(kNamedParameterKind, 42), c.answer == 1 ? 0.875f : 0.25f) << c.what;
-        // Suspended around the load, then running again.
-        EXPECT_EQ(target->calls, (std::vector<std::string>{"suspended", "stateApplied", "resumed"}))
-            << c.what;
+        // Applied while processing goes on: neither suspended nor resumed around it.
+        EXPECT_EQ(target->calls, (std::vector<std::string>{"stateApplied"})) << c.what;
     }
 
     // Another plug-in's chunk is not ours.
@@ -456,7 +455,7 @@ TEST_F(GenericVSTSynthTest, ChunksRoundTripAndARefusedChunkIsReportedAndChangesN
     target->calls.clear();
     std::vector<uint8_t> copy = chunk;
     EXPECT_EQ(to.dispatch(EffectOpcode::setChunk, 0, static_cast<intptr_t>(copy.size()), copy.data()), 1);
-    EXPECT_EQ(target->calls, (std::vector<std::string>{"suspended", "stateApplied"}));
+    EXPECT_EQ(target->calls, (std::vector<std::string>{"stateApplied"}));
     EXPECT_TRUE(to.synth->suspended);
 }
 
