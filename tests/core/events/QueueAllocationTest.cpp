@@ -2,47 +2,13 @@
 // slots and its own record have held texts of the sizes in use.
 #include "core/events/ActionEventQueue.h"
 
+#include "tests/support/CountedAllocations.h"
+
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-std::atomic<long> allocationCount{0};
-
-void* countedAllocation(std::size_t size) {
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    if (void* block = std::malloc(size ? size : 1)) return block;
-    throw std::bad_alloc();
-}
-} // namespace
-
-// Every form is replaced: a sanitizer runtime supplies its own array forms, which would not count.
-// GCC takes free() inside a replaced operator delete for a mismatched pair; here it is the pair.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void* operator new(std::size_t size) {
-    return countedAllocation(size);
-}
-void* operator new[](std::size_t size) {
-    return countedAllocation(size);
-}
-void operator delete(void* block) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block) noexcept {
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept {
-    std::free(block);
-}
-
 using namespace TESK;
+using TESK::testing::allocationsCounted;
+using TESK::testing::countAllocationsHere;
 
 TEST(ActionEventQueue, HotPathDoesNotAllocateAfterWarmUp) {
     ActionEventQueue queue(8);
@@ -50,12 +16,13 @@ TEST(ActionEventQueue, HotPathDoesNotAllocateAfterWarmUp) {
     const ActionEvent withText(actionValueWatched, 1, 2, "a parameter name");
     const ActionEvent withoutText(actionValueWatched, 3, 4);
 
+    countAllocationsHere = true;
     // Warm-up: every slot and the receiving record get a text buffer once.
-    const long beforeWarmUp = allocationCount.load();
+    const long beforeWarmUp = allocationsCounted.load();
     for (int i = 0; i < 8; ++i) ASSERT_TRUE(queue.push(withText));
     for (int i = 0; i < 8; ++i) ASSERT_TRUE(queue.pop(received));
 
-    const long before = allocationCount.load();
+    const long before = allocationsCounted.load();
     EXPECT_GT(before - beforeWarmUp, 0); // the counter sees the text copies
     for (int round = 0; round < 100; ++round) {
         ASSERT_TRUE(queue.push(round % 2 ? withText : withoutText));
@@ -66,6 +33,6 @@ TEST(ActionEventQueue, HotPathDoesNotAllocateAfterWarmUp) {
         const ActionEvent fresh = queue.pop();
         EXPECT_TRUE(fresh.text.isEmpty());
     }
-    EXPECT_EQ(allocationCount.load() - before, 0);
+    EXPECT_EQ(allocationsCounted.load() - before, 0);
     EXPECT_STREQ(received.text.getText(), "a parameter name");
 }

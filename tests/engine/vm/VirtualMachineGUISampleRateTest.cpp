@@ -3,111 +3,10 @@
 // both cases the sizing is done there, and the audio thread's next call allocates nothing.
 #include "dsp/effects/EffectBase.h"
 #include "tests/engine/vm/VmTestSupport.h"
+#include "tests/support/CountedAllocations.h"
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <functional>
-#include <new>
-
-namespace {
-// Allocations made on a thread that has switched counting on; every other allocation passes through.
-thread_local bool countingHere = false;
-std::atomic<int> allocationsCounted{0};
-
-void* countedAllocation(std::size_t size, std::size_t alignment) {
-    if (countingHere) allocationsCounted.fetch_add(1, std::memory_order_relaxed);
-    const std::size_t bytes = size == 0 ? 1 : size;
-    void* block = alignment <= alignof(std::max_align_t)
-                      ? std::malloc(bytes)
-                      : std::aligned_alloc(alignment, (bytes + alignment - 1) / alignment * alignment);
-    if (block == nullptr) throw std::bad_alloc();
-    return block;
-}
-} // namespace
-
-// Every form is replaced: a sanitizer runtime supplies its own array, aligned and nothrow forms, which
-// would not count. GCC takes free() inside a replaced operator delete for a mismatched pair; here it is the
-// pair.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void* operator new(std::size_t size) {
-    return countedAllocation(size, 0);
-}
-void* operator new[](std::size_t size) {
-    return countedAllocation(size, 0);
-}
-void* operator new(std::size_t size, std::align_val_t alignment) {
-    return countedAllocation(size, static_cast<std::size_t>(alignment));
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-    return countedAllocation(size, static_cast<std::size_t>(alignment));
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return countedAllocation(size, 0);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return countedAllocation(size, 0);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-    try {
-        return countedAllocation(size, static_cast<std::size_t>(alignment));
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-    try {
-        return countedAllocation(size, static_cast<std::size_t>(alignment));
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void operator delete(void* block, const std::nothrow_t&) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block, const std::nothrow_t&) noexcept {
-    std::free(block);
-}
-void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept {
-    std::free(block);
-}
-void operator delete(void* block) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block) noexcept {
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept {
-    std::free(block);
-}
-void operator delete(void* block, std::align_val_t) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block, std::align_val_t) noexcept {
-    std::free(block);
-}
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept {
-    std::free(block);
-}
 
 namespace TESK::testing {
 namespace {
@@ -122,12 +21,12 @@ const char* const kHeavyScript = "Delay1(0.25, 0.5, 0.3, 1000, 0.7, 1, 0.5)\n"
 class VirtualMachineGUISampleRateTest : public VmFixture {
 protected:
     // The allocations one audio call makes on the calling thread; answers whether its output is finite.
-    int allocationsOfOneCall(bool& finite) {
+    long allocationsOfOneCall(bool& finite) {
         StereoBuffers buffers(256, 0.25f, -0.25f);
         allocationsCounted.store(0);
-        countingHere = true;
+        countAllocationsHere = true;
         process(buffers);
-        countingHere = false;
+        countAllocationsHere = false;
         finite = true;
         for (size_t j = 0; j < buffers.outL.size(); ++j)
             finite = finite && std::isfinite(buffers.outL[j]) && std::isfinite(buffers.outR[j]);

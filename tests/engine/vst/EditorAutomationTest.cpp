@@ -52,6 +52,18 @@ protected:
         instances.push_back(vm);
         return std::make_unique<HostedSynth>(makeSynth(vm));
     }
+    // The chunk of an instance whose host values were set to drive and level; the instance is gone again.
+    std::vector<uint8_t> chunkOfAnInstanceAt(float drive, float level) {
+        std::unique_ptr<HostedSynth> hosted = open();
+        hosted->effect->setParameter(hosted->effect, 0, drive);
+        hosted->effect->setParameter(hosted->effect, 1, level);
+        instances.back()->timerTick();
+        void* data = nullptr;
+        const intptr_t size = hosted->dispatch(EffectOpcode::getChunk, 0, 0, &data);
+        if (size <= 0) return {};
+        return std::vector<uint8_t>(static_cast<const uint8_t*>(data),
+                                    static_cast<const uint8_t*>(data) + size);
+    }
     // The left output for a constant input of 1.
     static float render(HostedSynth& hosted) {
         std::vector<float> inL(64, 1.0f), inR(64, 1.0f), outL(64, 0.0f), outR(64, 0.0f);
@@ -155,15 +167,8 @@ TEST_F(KnobsBehindTheAdapter, HostValuesOutsideTheUnitRangeAreClampedAndANaNKeep
 }
 
 TEST_F(KnobsBehindTheAdapter, AChunkRestoresTheValuesInAFreshInstanceAndTheAudioFollows) {
-    std::unique_ptr<HostedSynth> first = open();
-    first->effect->setParameter(first->effect, 0, 0.8f);
-    first->effect->setParameter(first->effect, 1, 0.25f);
-    instances.back()->timerTick();
-    void* data = nullptr;
-    const intptr_t size = first->dispatch(EffectOpcode::getChunk, 0, 0, &data);
-    ASSERT_GT(size, 0);
-    std::vector<uint8_t> chunk(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
-    first.reset();
+    std::vector<uint8_t> chunk = chunkOfAnInstanceAt(0.8f, 0.25f);
+    ASSERT_FALSE(chunk.empty());
 
     std::unique_ptr<HostedSynth> second = open();
     VirtualMachineGUI* vm = instances.back();
@@ -179,15 +184,8 @@ TEST_F(KnobsBehindTheAdapter, AChunkRestoresTheValuesInAFreshInstanceAndTheAudio
 // A host restores chunks while it plays (a preset browser, an undo). The values are applied one by one,
 // each as a host value would be, so audio that arrives meanwhile is processed with them, not silenced.
 TEST_F(KnobsBehindTheAdapter, AudioDuringAChunkRestoreIsProcessedNotSilenced) {
-    std::unique_ptr<HostedSynth> first = open();
-    first->effect->setParameter(first->effect, 0, 0.8f);
-    first->effect->setParameter(first->effect, 1, 0.25f);
-    instances.back()->timerTick();
-    void* data = nullptr;
-    const intptr_t size = first->dispatch(EffectOpcode::getChunk, 0, 0, &data);
-    ASSERT_GT(size, 0);
-    std::vector<uint8_t> chunk(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
-    first.reset();
+    std::vector<uint8_t> chunk = chunkOfAnInstanceAt(0.8f, 0.25f);
+    ASSERT_FALSE(chunk.empty());
 
     // The instance's own hook at the end of the restore, still inside setChunk, runs one audio call.
     class RestoringPlugin : public VirtualMachineGUI {
