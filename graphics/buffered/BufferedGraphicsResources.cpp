@@ -228,8 +228,9 @@ void BufferedGraphics::drawText(const char* fontName, const char* text, int32_t 
     const bool scaled = scale != 1.0f;
     if (rotated) pushRotation(Point(x, y), angle);
     if (scaled) pushScale(Point(x, y), scale);
-    // Sampling stays inside the image even when the glyph heights given exceed it.
-    const int32_t sampledRows = std::min(font.height, font.imageHeight);
+    // The whole image may be sampled: glyphs found on a lower text row of the image lie below the largest
+    // glyph height, and bounding the rows by it would leave them blank.
+    const int32_t sampledRows = font.imageHeight;
     const Color colour(r, g, b, a);
     float pen = x;
     const int32_t characters = textLength(text, length);

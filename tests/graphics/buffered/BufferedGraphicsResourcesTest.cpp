@@ -248,4 +248,24 @@ TEST(BufferedGraphicsText, GlyphBoxesBeyondTheImageSampleOnlyInside) {
     EXPECT_EQ(canvas.at(10, 13), kWhite);
 }
 
+TEST(BufferedGraphicsText, GlyphsOnALowerRowOfTheImageAreDrawn) {
+    BufferedCanvas<> canvas;
+    // Two text rows of 4: 'a' on the upper, 'b' on the lower; the largest glyph height is 4.
+    std::vector<uint8_t> image = solid(4, 4, kRed);
+    const std::vector<uint8_t> lower = solid(4, 4, kGreen);
+    image.insert(image.end(), lower.begin(), lower.end());
+    const int32_t xs[2] = {0, 0};
+    const int32_t ys[2] = {0, 4};
+    const int32_t widths[2] = {4, 4};
+    const int32_t heights[2] = {4, 4};
+    canvas.graphics.registerFont("rows", image.data(), static_cast<int32_t>(image.size()), 4, 8, 4, xs, ys,
+                                 widths, heights, "ab", 2, 4, 0, 0);
+    canvas.graphics.drawText("rows", "ab", 2, &canvas.instance, canvas.whole(), 10, 10, 255, 255, 255, 255, 0,
+                             1, 0, 0);
+    EXPECT_EQ(canvas.at(10, 10), kRed);
+    EXPECT_EQ(canvas.at(14, 10), kGreen);
+    EXPECT_EQ(canvas.at(17, 13), kGreen);
+    EXPECT_EQ(canvas.changedPixels(), 32);
+}
+
 } // namespace
