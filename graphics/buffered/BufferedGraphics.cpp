@@ -207,8 +207,12 @@ BufferedGraphics::Bounds BufferedGraphics::clampBox(const PluginInterface& insta
                                                     float right, float bottom) {
     const Rect& c = instance.clipRect;
     // fmax and fmin drop a NaN side in favour of the clip or the buffer edge.
-    Bounds bounds{std::fmax(left - 1.0f, c.left), std::fmax(top - 1.0f, c.top),
-                  std::fmin(right + 1.0f, c.right), std::fmin(bottom + 1.0f, c.bottom)};
+    Bounds bounds{std::fmax(left - 1.0f, c.left),
+                  std::fmax(top - 1.0f, c.top),
+                  std::fmin(right + 1.0f, c.right),
+                  std::fmin(bottom + 1.0f, c.bottom),
+                  static_cast<uint8_t*>(instance.pixelBuffer),
+                  static_cast<size_t>(bufferWidth(instance))};
     bounds.left = std::fmax(bounds.left, 0.0f);
     bounds.top = std::fmax(bounds.top, 0.0f);
     bounds.right = std::fmin(bounds.right, static_cast<float>(bufferWidth(instance)));
@@ -216,16 +220,14 @@ BufferedGraphics::Bounds BufferedGraphics::clampBox(const PluginInterface& insta
     return bounds;
 }
 
-void BufferedGraphics::blendPixel(PluginInterface& instance, int32_t red, int32_t green, int32_t blue,
-                                  int32_t alpha, int32_t x, int32_t y, const Bounds& bounds) {
+void BufferedGraphics::blendPixel(int32_t red, int32_t green, int32_t blue, int32_t alpha, int32_t x,
+                                  int32_t y, const Bounds& bounds) {
     if (alpha <= 0) return;
     const float fx = static_cast<float>(x);
     const float fy = static_cast<float>(y);
     if (fx < bounds.left || fx >= bounds.right || fy < bounds.top || fy >= bounds.bottom) return;
     const float k = static_cast<float>(alpha) * kInverse255;
-    uint8_t* pixel =
-        static_cast<uint8_t*>(instance.pixelBuffer) +
-        (static_cast<size_t>(y) * static_cast<size_t>(bufferWidth(instance)) + static_cast<size_t>(x)) * 4;
+    uint8_t* pixel = bounds.pixels + (static_cast<size_t>(y) * bounds.rowLength + static_cast<size_t>(x)) * 4;
     const int32_t colour[3] = {red, green, blue};
     for (int i = 0; i < 3; ++i) {
         const float mixed =
@@ -292,7 +294,7 @@ void BufferedGraphics::blitImage(PluginInterface& instance, const uint8_t* pixel
             const float w11 = fu * fv;
             for (int c = 0; c < 4; ++c) sample[c] = t00[c] * w00 + t10[c] * w10 + t01[c] * w01 + t11[c] * w11;
         }
-        blendPixel(instance, channel(scaleRed * sample[0]), channel(scaleGreen * sample[1]),
+        blendPixel(channel(scaleRed * sample[0]), channel(scaleGreen * sample[1]),
                    channel(scaleBlue * sample[2]), channel(scaleAlpha * sample[3]), X, Y, bounds);
     });
 }
@@ -327,7 +329,7 @@ void BufferedGraphics::fillRect(Widget* widget, const Rect& clip, int32_t, float
             v -= y;
             if (!(v >= -1.0f && v <= height && u >= -1.0f && u <= width)) return;
             const float covered = coverage(u, v, -1.0f, width, -1.0f, height, opaque);
-            blendPixel(instance, red, green, blue, channel(a * covered), X, Y, bounds);
+            blendPixel(red, green, blue, channel(a * covered), X, Y, bounds);
         });
     }
     clearClipRect(clip, widget);
@@ -363,7 +365,7 @@ void BufferedGraphics::drawLineSegment(PluginInterface& instance, int32_t thickn
             v -= sy;
             if (!(v >= -1.0f && v <= t + 1.0f && u >= -1.0f && u <= length + 1.0f)) return;
             const float covered = coverage(u, v, -1.0f, length, -1.0f, t, opaque);
-            blendPixel(instance, red, green, blue, channel(a * covered), X, Y, bounds);
+            blendPixel(red, green, blue, channel(a * covered), X, Y, bounds);
         });
     }
     popRotation();
@@ -583,7 +585,7 @@ void BufferedGraphics::fillTriangles(PluginInterface& instance, float r, float g
             u += 0.5f;
             v += 0.5f;
             if (inside(u, v, ax, ay, bx, by) && inside(u, v, bx, by, cx, cy) && inside(u, v, cx, cy, ax, ay))
-                blendPixel(instance, red, green, blue, alpha, X, Y, bounds);
+                blendPixel(red, green, blue, alpha, X, Y, bounds);
         });
     }
 }

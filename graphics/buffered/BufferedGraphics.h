@@ -118,12 +118,14 @@ public:
 protected:
     static PluginInterface& instanceOf(Widget* instance);
 
-    // Device pixels a drawing may touch: [left, right) x [top, bottom).
+    // Device pixels a drawing may touch: [left, right) x [top, bottom), inside the buffer.
     struct Bounds {
         float left;
         float top;
         float right;
         float bottom;
+        uint8_t* pixels;  // the instance's buffer
+        size_t rowLength; // pixels per row
     };
 
     // A colour after the colour stack, or false when nothing is to be drawn (alpha 0 or the clip misses the
@@ -132,8 +134,8 @@ protected:
     // The bounds of a device box widened by one pixel, clamped to the instance's clip and its buffer.
     static Bounds clampBox(const PluginInterface& instance, float left, float top, float right, float bottom);
     // Blends an integer colour over the device pixel (x, y) when it lies within bounds.
-    static void blendPixel(PluginInterface& instance, int32_t red, int32_t green, int32_t blue, int32_t alpha,
-                           int32_t x, int32_t y, const Bounds& bounds);
+    static void blendPixel(int32_t red, int32_t green, int32_t blue, int32_t alpha, int32_t x, int32_t y,
+                           const Bounds& bounds);
     // Draws the source box (sx, sy, sw, sh) of an RGBA image placed with its origin at (ox, oy) in drawing
     // coordinates, into the device box, tinted by the colour. Never samples outside the image.
     void blitImage(PluginInterface& instance, const uint8_t* pixels, int32_t width, int32_t height,
