@@ -301,6 +301,25 @@ void BufferedGraphics::blitImage(PluginInterface& instance, const uint8_t* pixel
 
 // --- Shapes ---
 
+template <class Opaque>
+void BufferedGraphics::paintShape(const Bounds& bounds, float ox, float oy, float maxU, float maxV,
+                                  float highI, float highJ, float r, float g, float b, float a,
+                                  Opaque opaque) {
+    const int32_t red = channel(r);
+    const int32_t green = channel(g);
+    const int32_t blue = channel(b);
+    forEachPixelIn(bounds.left, bounds.top, bounds.right, bounds.bottom, [&](int32_t X, int32_t Y) {
+        float u = static_cast<float>(X);
+        float v = static_cast<float>(Y);
+        toLocal(u, v);
+        u -= ox;
+        v -= oy;
+        if (!(v >= -1.0f && v <= maxV && u >= -1.0f && u <= maxU)) return;
+        const float covered = coverage(u, v, -1.0f, highI, -1.0f, highJ, opaque);
+        blendPixel(red, green, blue, channel(a * covered), X, Y, bounds);
+    });
+}
+
 void BufferedGraphics::fillRect(Widget* widget, const Rect& clip, int32_t, float x, float y, float width,
                                 float height, float r, float g, float b, float a) {
     if (widget == nullptr) return;
@@ -317,20 +336,8 @@ void BufferedGraphics::fillRect(Widget* widget, const Rect& clip, int32_t, float
         const Rect box = deviceBox(x, y, x + width, y + height);
         const Bounds bounds = clampBox(instance, box.left, box.top, box.right, box.bottom);
         // The rectangle is a white image with a transparent border texel on every side.
-        auto opaque = [&](float i, float j) { return i >= 0.0f && i < width && j >= 0.0f && j < height; };
-        const int32_t red = channel(r);
-        const int32_t green = channel(g);
-        const int32_t blue = channel(b);
-        forEachPixelIn(bounds.left, bounds.top, bounds.right, bounds.bottom, [&](int32_t X, int32_t Y) {
-            float u = static_cast<float>(X);
-            float v = static_cast<float>(Y);
-            toLocal(u, v);
-            u -= x;
-            v -= y;
-            if (!(v >= -1.0f && v <= height && u >= -1.0f && u <= width)) return;
-            const float covered = coverage(u, v, -1.0f, width, -1.0f, height, opaque);
-            blendPixel(red, green, blue, channel(a * covered), X, Y, bounds);
-        });
+        paintShape(bounds, x, y, width, height, width, height, r, g, b, a,
+                   [&](float i, float j) { return i >= 0.0f && i < width && j >= 0.0f && j < height; });
     }
     clearClipRect(clip, widget);
 }
@@ -353,20 +360,8 @@ void BufferedGraphics::drawLineSegment(PluginInterface& instance, int32_t thickn
         Rect box = deviceBox(sx - t, sy - t * 0.5f, sx + t + length, sy + t * 0.5f);
         const Bounds bounds = clampBox(instance, box.left - t, box.top - t, box.right + t, box.bottom + t);
         // Opaque texels: 0 <= i <= length along the segment, 0 <= j < t across it.
-        auto opaque = [&](float i, float j) { return i >= 0.0f && i <= length && j >= 0.0f && j < t; };
-        const int32_t red = channel(r);
-        const int32_t green = channel(g);
-        const int32_t blue = channel(b);
-        forEachPixelIn(bounds.left, bounds.top, bounds.right, bounds.bottom, [&](int32_t X, int32_t Y) {
-            float u = static_cast<float>(X);
-            float v = static_cast<float>(Y);
-            toLocal(u, v);
-            u -= sx;
-            v -= sy;
-            if (!(v >= -1.0f && v <= t + 1.0f && u >= -1.0f && u <= length + 1.0f)) return;
-            const float covered = coverage(u, v, -1.0f, length, -1.0f, t, opaque);
-            blendPixel(red, green, blue, channel(a * covered), X, Y, bounds);
-        });
+        paintShape(bounds, sx, sy, length + 1.0f, t + 1.0f, length, t, r, g, b, a,
+                   [&](float i, float j) { return i >= 0.0f && i <= length && j >= 0.0f && j < t; });
     }
     popRotation();
 }

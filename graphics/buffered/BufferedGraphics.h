@@ -141,6 +141,12 @@ protected:
     void blitImage(PluginInterface& instance, const uint8_t* pixels, int32_t width, int32_t height,
                    const Rect& box, float ox, float oy, float sx, float sy, float sw, float sh,
                    const Color& colour);
+    // A shape given as an imaginary white image placed at (ox, oy): opaque(i, j) says which whole texels
+    // it covers, with i in -1..highI and j in -1..highJ; pixels whose shape coordinates lie outside
+    // [-1, maxU] x [-1, maxV] are skipped. Each pixel gets the colour with alpha times the covered fraction.
+    template <class Opaque>
+    void paintShape(const Bounds& bounds, float ox, float oy, float maxU, float maxV, float highI,
+                    float highJ, float r, float g, float b, float a, Opaque opaque);
     // The device bounding box of a rectangle in drawing coordinates.
     Rect deviceBox(float left, float top, float right, float bottom) const;
     // One segment of the given thickness; the stroke lies on one side of the line, from S (the end with the

@@ -3,6 +3,7 @@
 // bundle's own example and a bundle of the test's own, whose script has a knob, a text display, a bitmap
 // button and a value bubble drawn from images the test writes.
 #include "engine/script/ScriptKeystream.h"
+#include "tests/engine/module/HostRun.h"
 
 #include <gtest/gtest.h>
 #include <lodepng.h>
@@ -15,8 +16,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace TESK;
@@ -51,11 +50,6 @@ const char* const kScript =
     "AddTooltip(0, 45, 40, 16)\n"
     "AutomateParameter(Drive, Drive, %, %.2f)\n"
     "Gain1(Drive)\n";
-
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // An RGBA image, transparent until painted.
 struct Image {
@@ -126,27 +120,7 @@ protected:
         return module;
     }
 
-    // Runs tesk-host with a home of its own; answers its exit status, keeps what it printed in `out`.
-    int host(std::vector<std::string> args) {
-        args.insert(args.begin(), TESK_HOST_BINARY);
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        const fs::path outPath = dir / "out.txt";
-        const std::string home = (dir / "home").string();
-        const pid_t child = fork();
-        if (child == 0) {
-            const int fd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0) _exit(127);
-            setenv("HOME", home.c_str(), 1);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        out = readText(outPath);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    int host(const std::vector<std::string>& args) { return runHost(args, dir, out); }
 
     Picture load(const fs::path& path) {
         Picture picture;
