@@ -92,6 +92,28 @@ TEST(BufferedGraphics, ClipsReachingPastTheBufferPaintOnlyInside) {
     }
 }
 
+TEST(BufferedGraphics, WidgetScaleSizesTheBufferAndTheRootsScaleReachesEveryPixel) {
+    BufferedCanvas<> canvas(100, 80, 2.0f);
+    ASSERT_EQ(canvas.width(), 200);
+    ASSERT_EQ(canvas.height(), 160);
+    // The root container pushes the widget scale about the origin, as it does when it draws.
+    canvas.graphics.pushScale(Point(0, 0), 2.0f);
+    canvas.graphics.fillRect(&canvas.instance, canvas.whole(), 0, 10, 20, 5, 3, 0, 0, 0, 255);
+    canvas.graphics.popScale();
+    // Pixels are sampled at their corners: device x maps to x / 2 - 10, so columns 20..28 and rows 40..44 are
+    // covered fully, and the column and row on either side half (the edges are smoothed).
+    EXPECT_EQ(canvas.at(20, 40)[0], 0);
+    EXPECT_EQ(canvas.at(28, 44)[0], 0);
+    const uint8_t half = blended(0, 255, 127);
+    EXPECT_EQ(canvas.at(19, 42)[0], half);
+    EXPECT_EQ(canvas.at(29, 42)[0], half);
+    EXPECT_EQ(canvas.at(24, 45)[0], half);
+    EXPECT_EQ(canvas.at(29, 45)[0], blended(0, 255, 63)); // a quarter at the corner
+    EXPECT_TRUE(canvas.isWhite(30, 42));
+    EXPECT_TRUE(canvas.isWhite(24, 46));
+    EXPECT_EQ(canvas.changedPixels(), 11 * 7);
+}
+
 TEST(BufferedGraphics, DrawingWithoutBufferOnlyKeepsTheClip) {
     PluginInterface instance(Rect(0, 0, 50, 50), "NoWindow");
     BufferedGraphics graphics;
