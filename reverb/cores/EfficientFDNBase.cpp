@@ -19,7 +19,8 @@ constexpr float kMaxLengthSamples = static_cast<float>(EfficientDelayLine::kMaxD
 EfficientFDNBase::EfficientFDNBase(int32_t count)
     : lines(static_cast<size_t>(std::max(count, 1))), lineCount(std::max(count, 1)),
       lineGain(static_cast<size_t>(lineCount), 1.0f), lineDelay(static_cast<size_t>(lineCount), 0.0f),
-      lineOffset(static_cast<size_t>(lineCount), 0.0f), filterMemory(4 * static_cast<size_t>(lineCount), 0.0f) {
+      lineOffset(static_cast<size_t>(lineCount), 0.0f),
+      filterMemory(4 * static_cast<size_t>(lineCount), 0.0f) {
     for (EfficientDelayLine& line : lines) line.resize();
     for (int32_t i = 0; i < lineCount; ++i) EfficientFDNBase::setDelayLength(i, true, 100.0f * (i + 1));
     EfficientFDNBase::setDecayTime(true, 1.0f);

@@ -122,7 +122,8 @@ void FDNReverb4Effect::processSample(float* outL, float* outR, float inL, float 
     step(outL, outR, inL, inR);
 }
 
-void FDNReverb4Effect::processBlock(const float* inL, const float* inR, float* outL, float* outR, unsigned n) {
+void FDNReverb4Effect::processBlock(const float* inL, const float* inR, float* outL, float* outR,
+                                    unsigned n) {
     for (unsigned i = 0; i < n; ++i) step(&outL[i], &outR[i], inL[i], inR[i]);
 }
 

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+namespace TESK::test {
+
+// Counts the operator new calls of the whole process between start and stop (any thread). The kit replaces
+// the global operator new and delete (plain, array, sized and aligned forms) to do so; outside a counting
+// window they only pass through to malloc and free.
+class AllocationCounter {
+public:
+    void start();
+    // Stops counting and answers the number counted since start.
+    int64_t stop();
+    // Counted so far (while counting).
+    int64_t count() const;
+};
+
+} // namespace TESK::test
