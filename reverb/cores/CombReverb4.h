@@ -1,7 +1,6 @@
 #pragma once
 
-#include "reverb/cores/ReverbBase.h"
-#include "reverb/cores/SimpleLineBank.h"
+#include "reverb/cores/SimpleLineCore.h"
 
 #include <cstdint>
 
@@ -15,30 +14,20 @@ namespace TESK {
 //
 // The spread gives lines 1, 2, 3 the offsets -, +, - spread seconds (line 0 keeps its own) and is not
 // stored. One owner thread; setters with recalculate re-size lines, which allocates when a length changes.
-class CombReverb4 : public ReverbBase {
+class CombReverb4 : public SimpleLineCore {
 public:
     static constexpr int32_t kLines = 4;
 
     CombReverb4();
     ~CombReverb4() override;
 
-    void setDecayTime(bool recalculate, float seconds) override;
-    void clear() override;
     void setDelaySpread(bool recalculate, float seconds) override;
-    void setSampleRate(bool recalculate, float rate) override;
-    void setDamping(bool recalculate, float amount) override;
-    void setToneDamping(bool recalculate, float amount) override;
     // Line `line` (0 .. 3, others ignored) gets length samples at 44.1 kHz, truncated, at least 1; with
     // recalculate it is re-sized (no recalculation).
     void setDelayLength(int32_t line, bool recalculate, float length);
-    void recalculate();
+    void recalculate() override;
 
-    SimpleLineBank bank;
     float normalisers[kLines] = {1.0f, 1.0f, 1.0f, 1.0f};
-    float sampleRate = 44100.0f;
-    float decayTime = 1.0f;
-    float toneDamping = 0.0f;
-    float damping = 0.0f;
     bool normalise = false; // nothing sets it; false keeps the normalisers at 1
 };
 

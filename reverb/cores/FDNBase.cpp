@@ -1,54 +1,25 @@
 #include "reverb/cores/FDNBase.h"
 
+#include <vector>
+
 namespace TESK {
 
-FDNBase::FDNBase(int32_t count) : lineCount(count < 1 ? 1 : count), bank(lineCount) {
+FDNBase::FDNBase(int32_t count) : SimpleLineCore(count), lineCount(bank.count()) {
+    std::vector<float> lengths(static_cast<size_t>(lineCount));
     for (int32_t i = 0; i < lineCount; ++i)
-        FDNBase::setDelayLength(i, true, 100.0f * static_cast<float>(i + 1));
-    FDNBase::setDecayTime(true, 1.0f);
-    FDNBase::setDamping(true, 0.0f);
-    FDNBase::setToneDamping(true, 0.0f);
-    FDNBase::setSampleRate(true, 44100.0f);
-    recalculate();
+        lengths[static_cast<size_t>(i)] = 100.0f * static_cast<float>(i + 1);
+    start(lengths.data());
 }
 
 FDNBase::~FDNBase() = default;
 
-void FDNBase::setDecayTime(bool recalculateNow, float seconds) {
-    decayTime = seconds;
-    if (recalculateNow) recalculate();
-}
-
-void FDNBase::clear() {
-    bank.clear();
-}
-
 void FDNBase::setDelaySpread(bool recalculateNow, float seconds) {
     delaySpread = seconds;
-    for (int32_t j = 1; j < lineCount; ++j)
-        bank.setOffset(j, (j & 1) == 0 ? seconds : -seconds, recalculateNow);
-    if (recalculateNow) recalculate();
-}
-
-void FDNBase::setSampleRate(bool recalculateNow, float rate) {
-    sampleRate = rate;
-    bank.setSampleRate(rate, recalculateNow);
-    if (recalculateNow) recalculate();
-}
-
-void FDNBase::setDamping(bool recalculateNow, float amount) {
-    damping = amount;
-    if (recalculateNow) recalculate();
-}
-
-void FDNBase::setToneDamping(bool recalculateNow, float amount) {
-    toneDamping = amount;
-    if (recalculateNow) recalculate();
+    spreadFrom(1, recalculateNow, seconds);
 }
 
 void FDNBase::setDelayLength(int32_t line, bool recalculateNow, float length) {
-    if (line < 0 || line >= lineCount) return;
-    bank.setLength(line, length, recalculateNow);
+    setLineLength(line, recalculateNow, length);
 }
 
 void FDNBase::recalculate() {

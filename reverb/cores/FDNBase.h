@@ -1,7 +1,6 @@
 #pragma once
 
-#include "reverb/cores/ReverbBase.h"
-#include "reverb/cores/SimpleLineBank.h"
+#include "reverb/cores/SimpleLineCore.h"
 
 #include <cstdint>
 
@@ -18,29 +17,18 @@ namespace TESK {
 // lines 1 to N-1 an offset of +spread (even) or -spread (odd); line 0 keeps its own.
 //
 // One owner thread. Setters with recalculate re-size lines, which allocates when a length changes.
-class FDNBase : public ReverbBase {
+class FDNBase : public SimpleLineCore {
 public:
     explicit FDNBase(int32_t lineCount);
     ~FDNBase() override;
 
-    void setDecayTime(bool recalculate, float seconds) override;
-    void clear() override;
     void setDelaySpread(bool recalculate, float seconds) override;
-    void setSampleRate(bool recalculate, float rate) override;
-    void setDamping(bool recalculate, float amount) override;
-    void setToneDamping(bool recalculate, float amount) override;
     // Line `line` (0 .. N-1, others ignored) gets length samples at 44.1 kHz, truncated, at least 1. With
     // recalculate the line is re-sized; the gains wait for recalculate().
     virtual void setDelayLength(int32_t line, bool recalculate, float length);
-    // Every line's gain and pairs from the current settings.
-    void recalculate();
+    void recalculate() override;
 
     int32_t lineCount;
-    SimpleLineBank bank;
-    float sampleRate = 44100.0f;
-    float decayTime = 1.0f; // seconds to fall by 60 dB
-    float damping = 0.0f;
-    float toneDamping = 0.0f;
     float delaySpread = 0.0f; // seconds
 };
 
