@@ -36,11 +36,7 @@ void CombReverb8::setDelayLength(int32_t line, bool recalculateNow, float length
 }
 
 void CombReverb8::recalculate() {
-    for (int32_t i = 0; i < kLines; ++i) {
-        const SimpleDelayLine& line = bank.lines[static_cast<size_t>(i)];
-        bank.setPairs(i, SimpleLineBank::combGain(line.length, line.sampleRate, decayTime), damping,
-                      toneDamping, sampleRate);
-    }
+    setPairsFrom(SimpleLineBank::combGain);
 }
 
 } // namespace TESK

@@ -23,11 +23,7 @@ void FDNBase::setDelayLength(int32_t line, bool recalculateNow, float length) {
 }
 
 void FDNBase::recalculate() {
-    for (int32_t i = 0; i < lineCount; ++i) {
-        const SimpleDelayLine& line = bank.lines[static_cast<size_t>(i)];
-        bank.setPairs(i, SimpleLineBank::networkGain(line.length, line.sampleRate, decayTime), damping,
-                      toneDamping, sampleRate);
-    }
+    setPairsFrom(SimpleLineBank::networkGain);
 }
 
 } // namespace TESK

@@ -52,4 +52,11 @@ void SimpleLineCore::spreadFrom(int32_t from, bool recalculateNow, float seconds
     if (recalculateNow) recalculate();
 }
 
+void SimpleLineCore::setPairsFrom(float (*gainRule)(int32_t, float, float)) {
+    for (int32_t i = 0; i < bank.count(); ++i) {
+        const SimpleDelayLine& line = bank.lines[static_cast<size_t>(i)];
+        bank.setPairs(i, gainRule(line.length, line.sampleRate, decayTime), damping, toneDamping, sampleRate);
+    }
+}
+
 } // namespace TESK

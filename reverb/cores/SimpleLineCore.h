@@ -40,6 +40,8 @@ protected:
     // Offsets of lines from..count-1: +seconds for even, -seconds for odd lines; with recalculate the lines
     // are re-sized and the core recalculated.
     void spreadFrom(int32_t from, bool recalculate, float seconds);
+    // Every line's pairs for the gain the rule gives its length, rate and the decay time.
+    void setPairsFrom(float (*gainRule)(int32_t samples, float rate, float decayTime));
 };
 
 } // namespace TESK

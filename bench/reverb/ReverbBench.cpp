@@ -1,0 +1,120 @@
+#include "reverb/effects/FDNReverb4Effect.h"
+#include "tests/reverb/support/AllocationCounter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+// Cost of the reverbs as the engine runs them: in place, in host calls of 512 frames at 44.1 kHz, with the
+// settings of a typical script line. "perSample" is the time of one stereo sample; "worstCallNs" the slowest
+// single 512-frame call (and the 99th percentile of the calls) of a run in which every call contains a
+// hand-over that draws new line lengths; "bytesHeld" the memory one instance holds after construction and the
+// host's rate.
+
+namespace {
+
+constexpr int kCall = 512;
+
+struct Audio {
+    std::vector<float> inL, inR, left, right;
+    Audio() : inL(kCall), inR(kCall), left(kCall), right(kCall) {
+        for (int i = 0; i < kCall; ++i) {
+            inL[i] = static_cast<float>(std::sin(0.1 * i));
+            inR[i] = static_cast<float>(std::cos(0.13 * i));
+        }
+    }
+    void call(TESK::EffectBase& effect) {
+        std::copy(inL.begin(), inL.end(), left.begin());
+        std::copy(inR.begin(), inR.end(), right.begin());
+        for (int i = 0; i < kCall; ++i) effect.processSample(&left[i], &right[i], left[i], right[i]);
+        benchmark::DoNotOptimize(left.data());
+        benchmark::DoNotOptimize(right.data());
+    }
+};
+
+void configure(TESK::FDNReverb4Effect& effect, float decay, float size) {
+    effect.decayTime = decay;
+    effect.size = size;
+    effect.dry = 1.0f;
+    effect.wet = 0.5f;
+    effect.seed = 1.0f;
+    effect.setSampleRate(44100.0f);
+    effect.reset();
+}
+
+void perSample(benchmark::State& state) {
+    state.SetItemsProcessed(state.iterations() * kCall);
+    state.counters["perSample"] = benchmark::Counter(kCall, benchmark::Counter::kIsIterationInvariantRate |
+                                                                benchmark::Counter::kInvert);
+}
+
+// FDNReverb4Effect(1.0, 0.005, 1, 0.5, 1): the default line unit.
+void BM_FDNReverb4Effect_defaultSize(benchmark::State& state) {
+    TESK::FDNReverb4Effect effect;
+    configure(effect, 1.0f, 0.005f);
+    Audio audio;
+    for (auto _ : state) audio.call(effect);
+    perSample(state);
+}
+BENCHMARK(BM_FDNReverb4Effect_defaultSize);
+
+// The largest line unit the effect takes (lines up to 0.47 s): more memory traffic, same work.
+void BM_FDNReverb4Effect_largestSize(benchmark::State& state) {
+    TESK::FDNReverb4Effect effect;
+    configure(effect, 1.0f, TESK::FDNReverb4Effect::kMaxSize);
+    Audio audio;
+    for (auto _ : state) audio.call(effect);
+    perSample(state);
+}
+BENCHMARK(BM_FDNReverb4Effect_largestSize);
+
+// Every call brings a new seed and alternates the unit between its smallest and largest, so each call
+// contains a hand-over that re-sizes all eight lines.
+void BM_FDNReverb4Effect_handOverCall(benchmark::State& state) {
+    TESK::FDNReverb4Effect effect;
+    configure(effect, 1.0f, 0.005f);
+    Audio audio;
+    std::vector<double> times;
+    times.reserve(1 << 22);
+    int64_t calls = 0;
+    for (auto _ : state) {
+        effect.seed = static_cast<float>(++calls);
+        effect.size = (calls & 1) != 0 ? TESK::FDNReverb4Effect::kMaxSize : 0.0f;
+        const auto start = std::chrono::steady_clock::now();
+        audio.call(effect);
+        const double ns =
+            std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+        if (times.size() < times.capacity()) times.push_back(ns);
+        state.SetIterationTime(ns * 1e-9);
+    }
+    perSample(state);
+    // The worst call on a shared machine is mostly the scheduler's; the 99th percentile is the reverb's.
+    std::sort(times.begin(), times.end());
+    if (!times.empty()) {
+        state.counters["worstCallNs"] = times.back();
+        state.counters["p99CallNs"] = times[times.size() * 99 / 100];
+    }
+}
+BENCHMARK(BM_FDNReverb4Effect_handOverCall)->UseManualTime();
+
+// Memory of one instance: construction (44.1 kHz) and a host rate of 44.1 or 96 kHz.
+void BM_FDNReverb4Effect_instanceBytes(benchmark::State& state) {
+    const auto rate = static_cast<float>(state.range(0));
+    TESK::test::AllocationCounter counter;
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        counter.start();
+        auto* effect = new TESK::FDNReverb4Effect();
+        effect->setSampleRate(rate);
+        bytes = counter.heldBytes();
+        counter.stop();
+        delete effect;
+    }
+    state.counters["bytesHeld"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_FDNReverb4Effect_instanceBytes)->Arg(44100)->Arg(96000)->Iterations(20);
+
+} // namespace
