@@ -61,6 +61,20 @@ void BM_FDNReverb4Effect_defaultSize(benchmark::State& state) {
 }
 BENCHMARK(BM_FDNReverb4Effect_defaultSize);
 
+// The same through the block form, as the engine runs an effect whose bindings hold still.
+void BM_FDNReverb4Effect_defaultSizeBlock(benchmark::State& state) {
+    TESK::FDNReverb4Effect effect;
+    configure(effect, 1.0f, 0.005f);
+    Audio audio;
+    for (auto _ : state) {
+        effect.processBlock(audio.inL.data(), audio.inR.data(), audio.left.data(), audio.right.data(), kCall);
+        benchmark::DoNotOptimize(audio.left.data());
+        benchmark::DoNotOptimize(audio.right.data());
+    }
+    perSample(state);
+}
+BENCHMARK(BM_FDNReverb4Effect_defaultSizeBlock);
+
 // The largest line unit the effect takes (lines up to 0.47 s): more memory traffic, same work.
 void BM_FDNReverb4Effect_largestSize(benchmark::State& state) {
     TESK::FDNReverb4Effect effect;

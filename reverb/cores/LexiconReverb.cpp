@@ -1,6 +1,6 @@
 #include "reverb/cores/LexiconReverb.h"
 
-#include <cmath>
+#include "reverb/cores/DiffuserRate.h"
 
 namespace TESK {
 
@@ -30,9 +30,7 @@ void LexiconReverb::setSampleRate(bool, float rate) {
         line.sampleRate = rate;
         line.resize();
     }
-    // The diffusers keep whole samples per second; a rate they cannot take leaves them as they were.
-    if (std::isfinite(rate) && rate > 0.0f)
-        for (RandomPhaseEffect1& diffuser : diffusers) diffuser.setSampleRate(std::trunc(rate));
+    for (RandomPhaseEffect1& diffuser : diffusers) setDiffuserRate(diffuser, rate);
     for (Allpass& stage : allpasses) stage.setSampleRate(rate);
     for (OnePoleFilter& filter : filters) filter.setSampleRate(rate);
 }

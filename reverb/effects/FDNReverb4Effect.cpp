@@ -35,6 +35,69 @@ inline float networkStep(EfficientFDN4& net, float x) {
     return -0.5f * mix;
 }
 
+// The longest run of samples the block form processes at once: one parameter period.
+constexpr int32_t kChunk = 64;
+
+// A run of steps of one network worked out a stage at a time: what the lines deliver, then the mixing
+// terms, then what goes back in. It is exactly the per-sample step as long as the run is no longer than
+// any line's delay, because every sample the run reads was then written before it.
+struct NetworkRun {
+    float y[EfficientFDN4::kLines][kChunk + 1]; // y[i][j]: line i's output before step j
+    float mix[kChunk];
+
+    // The reads and the mixing terms of c steps; changes nothing. False when a value that is not finite
+    // would come out of a line: the per-sample step then clears the network at that very sample.
+    bool prepare(const EfficientFDN4& net, int32_t c) {
+        for (int32_t i = 0; i < EfficientFDN4::kLines; ++i) {
+            const EfficientDelayLine& line = net.lines[static_cast<size_t>(i)];
+            const float* ring = line.buffer.get();
+            const uint32_t r = line.readIndex;
+            const uint32_t m = line.mask;
+            y[i][0] = net.lineOut[i];
+            for (int32_t j = 0; j < c; ++j) y[i][j + 1] = ring[(r + static_cast<uint32_t>(j)) & m];
+        }
+        bool finite = true;
+        for (int32_t j = 0; j < c; ++j) {
+            mix[j] = -0.5f * (((y[0][j] + y[1][j]) + y[2][j]) + y[3][j]);
+            finite &= std::isfinite(mix[j]);
+        }
+        return finite;
+    }
+
+    // The writes of the c prepared steps on input x; wet[j] gets the step's unscaled output.
+    void commit(EfficientFDN4& net, const float* x, float* wet, int32_t c) {
+        // Line i is fed from line source[i], with the input added (+1) or taken away (-1).
+        static constexpr int32_t source[EfficientFDN4::kLines] = {2, 3, 1, 0};
+        for (int32_t i = 0; i < EfficientFDN4::kLines; ++i) {
+            EfficientDelayLine& line = net.lines[static_cast<size_t>(i)];
+            float* ring = line.buffer.get();
+            const uint32_t w = line.writeIndex;
+            const uint32_t m = line.mask;
+            const float g = net.lineGain[static_cast<size_t>(i)];
+            const float* from = y[source[i]];
+            if ((i & 1) == 0) {
+                for (int32_t j = 0; j < c; ++j)
+                    ring[(w + static_cast<uint32_t>(j)) & m] = ((from[j] + x[j]) + mix[j]) * g;
+            } else {
+                for (int32_t j = 0; j < c; ++j)
+                    ring[(w + static_cast<uint32_t>(j)) & m] = ((from[j] - x[j]) + mix[j]) * g;
+            }
+            line.writeIndex = w + static_cast<uint32_t>(c);
+            line.readIndex += static_cast<uint32_t>(c);
+            net.lineOut[i] = y[i][c];
+        }
+        net.mixSum = mix[c - 1];
+        for (int32_t j = 0; j < c; ++j) wet[j] = -0.5f * mix[j];
+    }
+};
+
+// The shortest delay of a network's lines in samples.
+int32_t shortestDelay(const EfficientFDN4& net) {
+    uint32_t shortest = net.lines[0].delaySamples;
+    for (const EfficientDelayLine& line : net.lines) shortest = std::min(shortest, line.delaySamples);
+    return static_cast<int32_t>(std::min<uint32_t>(shortest, kChunk));
+}
+
 } // namespace
 
 FDNReverb4Effect::FDNReverb4Effect() : EffectBase("FDNReverb4Effect") {
@@ -124,7 +187,34 @@ void FDNReverb4Effect::processSample(float* outL, float* outR, float inL, float 
 
 void FDNReverb4Effect::processBlock(const float* inL, const float* inR, float* outL, float* outR,
                                     unsigned n) {
-    for (unsigned i = 0; i < n; ++i) step(&outL[i], &outR[i], inL[i], inR[i]);
+    NetworkRun runL, runR;
+    float xL[kChunk], xR[kChunk], wetL[kChunk], wetR[kChunk];
+    unsigned i = 0;
+    while (i < n) {
+        // The sample that hands the parameters over, and lines too short to run ahead, go one at a time.
+        const int32_t untilCheck = kChunk - (updateCounter & kCheckMask);
+        const auto c = static_cast<int32_t>(std::min<unsigned>(
+            n - i, static_cast<unsigned>(std::min({untilCheck, shortestDelay(left), shortestDelay(right)}))));
+        if ((updateCounter & kCheckMask) == 0 || c < 1 || !runL.prepare(left, c) || !runR.prepare(right, c)) {
+            step(&outL[i], &outR[i], inL[i], inR[i]);
+            ++i;
+            continue;
+        }
+        for (int32_t j = 0; j < c; ++j) {
+            xL[j] = finiteOrZero(inL[i + static_cast<unsigned>(j)]);
+            xR[j] = finiteOrZero(inR[i + static_cast<unsigned>(j)]);
+        }
+        runL.commit(left, xL, wetL, c);
+        runR.commit(right, xR, wetR, c);
+        const float dryGain = reverb::keepFinite(dry, goodDry);
+        const float wetGain = outputScale * reverb::keepFinite(wet, goodWet);
+        for (int32_t j = 0; j < c; ++j) {
+            outL[i + static_cast<unsigned>(j)] = finiteOrZero(xL[j] * dryGain + wetL[j] * wetGain);
+            outR[i + static_cast<unsigned>(j)] = finiteOrZero(xR[j] * dryGain + wetR[j] * wetGain);
+        }
+        updateCounter += c;
+        i += static_cast<unsigned>(c);
+    }
 }
 
 void FDNReverb4Effect::reset() {

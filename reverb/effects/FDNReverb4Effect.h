@@ -43,7 +43,8 @@ public:
 
     void setSampleRate(float rate) override;
     void processSample(float* outL, float* outR, float inL, float inR) override;
-    // Exactly processSample for each of the n samples.
+    // Exactly processSample for each of the n samples, worked out in runs of up to 64 samples between the
+    // parameter checks (a stage of the network at a time, in plain loops).
     void processBlock(const float* inL, const float* inR, float* outL, float* outR, unsigned n) override;
     // New line lengths from seed and size (both networks), re-sized within their rings.
     void updateParameters() override;

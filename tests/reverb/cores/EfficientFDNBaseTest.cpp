@@ -1,4 +1,6 @@
+#include "reverb/cores/EfficientFDN16.h"
 #include "reverb/cores/EfficientFDN4.h"
+#include "reverb/cores/EfficientFDN8.h"
 #include "reverb/cores/EfficientFDNBase.h"
 #include "tests/reverb/support/ReverbKit.h"
 
@@ -181,6 +183,38 @@ TEST(EfficientFDN4Test, DefaultLinesAndASpreadThatMovesAllFourLinesWithALinearCu
     }
     EXPECT_EQ(core.spread, 0.02f);
     EXPECT_EQ(core.delaySpread, 0.0f);
+}
+
+TEST(EfficientFDNLargerCoresTest, ClearRateAndRecalculationReachTheirExtraMembers) {
+    EfficientFDN8 eight;
+    EfficientFDN16 sixteen;
+    ASSERT_EQ(eight.lineCount, 8);
+    ASSERT_EQ(sixteen.lineCount, 16);
+    eight.stateA[3] = eight.stateB[7] = eight.runningSum = 1.0f;
+    sixteen.stateA[15] = sixteen.stateB[0] = sixteen.runningSum = 1.0f;
+    sixteen.thirdState[2] = 1.0f;
+    eight.clear();
+    sixteen.clear();
+    EXPECT_EQ(eight.stateA[3] + eight.stateB[7] + eight.runningSum, 0.0f);
+    EXPECT_EQ(sixteen.stateA[15] + sixteen.stateB[0] + sixteen.runningSum, 0.0f);
+    EXPECT_EQ(sixteen.thirdState[2], 1.0f); // the third array is not part of the clear
+
+    eight.setSampleRate(true, 48000.7f);
+    sixteen.setSampleRate(true, 96000.0f);
+    for (const RandomPhaseEffect1& diffuser : eight.diffusers) {
+        EXPECT_EQ(diffuser.sampleRate, 48000);
+        EXPECT_EQ(diffuser.allpassL.line.sampleRate, 48000.0f);
+    }
+    EXPECT_EQ(sixteen.diffuser.sampleRate, 96000);
+    EXPECT_EQ(sixteen.lines[9].sampleRate, 96000.0f);
+
+    // Recalculation makes each diffuser re-read its parameters at its next sample, as a reset does.
+    eight.diffusers[2].updateCounter = 17;
+    sixteen.diffuser.updateCounter = 17;
+    eight.recalculate();
+    sixteen.recalculate();
+    EXPECT_NE(eight.diffusers[2].updateCounter, 17);
+    EXPECT_NE(sixteen.diffuser.updateCounter, 17);
 }
 
 } // namespace

@@ -185,31 +185,36 @@ TEST(FDNReverb4EffectTest, ResetGivesExactSilenceAtOnce) {
 }
 
 TEST(FDNReverb4EffectTest, TheBlockFormGivesThePerSampleOutputForAnySplit) {
-    const Stereo input = noise(3000, 99);
-    auto render = [&input](const std::vector<unsigned>& splits) {
-        FDNReverb4Effect effect;
-        configure(effect, 0.8f, 0.01f, 0.7f, 0.6f, 4.0f);
-        effect.setSampleRate(48000.0f);
-        Stereo out = input;
-        if (splits.empty()) {
-            for (size_t i = 0; i < out.size(); ++i)
-                effect.processSample(&out.left[i], &out.right[i], out.left[i], out.right[i]);
+    // Plain noise, and noise with a sample so loud that the networks overflow and start again from silence.
+    Stereo loud = noise(8000, 99);
+    for (size_t i = 700; i < 5000; ++i) loud.left[i] = loud.right[i] = 3.0e38f;
+    for (const Stereo& input : {noise(3000, 99), loud}) {
+        auto render = [&input](const std::vector<unsigned>& splits) {
+            FDNReverb4Effect effect;
+            configure(effect, 0.8f, 0.01f, 0.7f, 0.6f, 4.0f);
+            effect.setSampleRate(48000.0f);
+            Stereo out = input;
+            if (splits.empty()) {
+                for (size_t i = 0; i < out.size(); ++i)
+                    effect.processSample(&out.left[i], &out.right[i], out.left[i], out.right[i]);
+                return out;
+            }
+            size_t at = 0;
+            for (size_t k = 0; at < out.size(); ++k) {
+                const unsigned n =
+                    std::min<unsigned>(splits[k % splits.size()], static_cast<unsigned>(out.size() - at));
+                effect.processBlock(&input.left[at], &input.right[at], &out.left[at], &out.right[at], n);
+                at += n;
+            }
             return out;
+        };
+        const Stereo perSample = render({});
+        for (const auto& splits :
+             std::vector<std::vector<unsigned>>{{3000}, {1}, {7, 64, 1, 200}, {63, 65}}) {
+            const Stereo blocks = render(splits);
+            EXPECT_EQ(blocks.left, perSample.left);
+            EXPECT_EQ(blocks.right, perSample.right);
         }
-        size_t at = 0;
-        for (size_t k = 0; at < out.size(); ++k) {
-            const unsigned n =
-                std::min<unsigned>(splits[k % splits.size()], static_cast<unsigned>(out.size() - at));
-            effect.processBlock(&input.left[at], &input.right[at], &out.left[at], &out.right[at], n);
-            at += n;
-        }
-        return out;
-    };
-    const Stereo perSample = render({});
-    for (const auto& splits : std::vector<std::vector<unsigned>>{{3000}, {1}, {7, 64, 1, 200}, {63, 65}}) {
-        const Stereo blocks = render(splits);
-        EXPECT_EQ(blocks.left, perSample.left);
-        EXPECT_EQ(blocks.right, perSample.right);
     }
 }
 
