@@ -51,39 +51,29 @@ void perSample(benchmark::State& state) {
                                                                 benchmark::Counter::kInvert);
 }
 
-// FDNReverb4Effect(1.0, 0.005, 1, 0.5, 1): the default line unit.
-void BM_FDNReverb4Effect_defaultSize(benchmark::State& state) {
+// FDNReverb4Effect(1.0, size, 1, 0.5, 1) per sample and through the block form (as the engine runs an effect
+// whose bindings hold still), at the default line unit and at the largest the effect takes (lines up to
+// 0.47 s: more memory traffic, the same work).
+void BM_FDNReverb4Effect_process(benchmark::State& state, float size, bool block) {
     TESK::FDNReverb4Effect effect;
-    configure(effect, 1.0f, 0.005f);
-    Audio audio;
-    for (auto _ : state) audio.call(effect);
-    perSample(state);
-}
-BENCHMARK(BM_FDNReverb4Effect_defaultSize);
-
-// The same through the block form, as the engine runs an effect whose bindings hold still.
-void BM_FDNReverb4Effect_defaultSizeBlock(benchmark::State& state) {
-    TESK::FDNReverb4Effect effect;
-    configure(effect, 1.0f, 0.005f);
+    configure(effect, 1.0f, size);
     Audio audio;
     for (auto _ : state) {
-        effect.processBlock(audio.inL.data(), audio.inR.data(), audio.left.data(), audio.right.data(), kCall);
-        benchmark::DoNotOptimize(audio.left.data());
-        benchmark::DoNotOptimize(audio.right.data());
+        if (block) {
+            effect.processBlock(audio.inL.data(), audio.inR.data(), audio.left.data(), audio.right.data(),
+                                kCall);
+            benchmark::DoNotOptimize(audio.left.data());
+            benchmark::DoNotOptimize(audio.right.data());
+        } else {
+            audio.call(effect);
+        }
     }
     perSample(state);
 }
-BENCHMARK(BM_FDNReverb4Effect_defaultSizeBlock);
-
-// The largest line unit the effect takes (lines up to 0.47 s): more memory traffic, same work.
-void BM_FDNReverb4Effect_largestSize(benchmark::State& state) {
-    TESK::FDNReverb4Effect effect;
-    configure(effect, 1.0f, TESK::FDNReverb4Effect::kMaxSize);
-    Audio audio;
-    for (auto _ : state) audio.call(effect);
-    perSample(state);
-}
-BENCHMARK(BM_FDNReverb4Effect_largestSize);
+BENCHMARK_CAPTURE(BM_FDNReverb4Effect_process, defaultSize, 0.005f, false);
+BENCHMARK_CAPTURE(BM_FDNReverb4Effect_process, defaultSizeBlock, 0.005f, true);
+BENCHMARK_CAPTURE(BM_FDNReverb4Effect_process, largestSize, TESK::FDNReverb4Effect::kMaxSize, false);
+BENCHMARK_CAPTURE(BM_FDNReverb4Effect_process, largestSizeBlock, TESK::FDNReverb4Effect::kMaxSize, true);
 
 // Every call brings a new seed and alternates the unit between its smallest and largest, so each call
 // contains a hand-over that re-sizes all eight lines.
