@@ -44,7 +44,7 @@ TEST(FDNReverb4EffectTest, WithoutDampingEveryOctaveDecaysAlike) {
     configure(effect, 1.5f, 0.005f, 0.0f, 1.0f, 0.0f);
     const StereoResponse ir = captureImpulseResponse(effect, 48000.0f, 1.6);
     for (double band : {125.0, 250.0, 500.0, 1000.0, 2000.0, 4000.0, 8000.0})
-        EXPECT_NEAR(octaveBandRT60(ir.left, ir.sampleRate, band), 1.5, 0.2 * 1.5) << band << " Hz";
+        EXPECT_NEAR(octaveBandRT60(ir.left, ir.sampleRate, band), 1.5, 0.1 * 1.5) << band << " Hz";
 }
 
 TEST(FDNReverb4EffectTest, TheSameSeedGivesTheSameResponseAndAnotherSeedAnotherOne) {
