@@ -147,6 +147,10 @@ void FDNReverb4Effect::updateParameters() {
             net->applyLineLength(i, true);
         }
     }
+    // Gains belong to lengths: left for the next decay change, a new seed or size would ring on for a
+    // multiple of the decay time (or die early).
+    left.recalculate();
+    right.recalculate();
 }
 
 void FDNReverb4Effect::checkParameters() {

@@ -46,7 +46,7 @@ public:
     // Exactly processSample for each of the n samples, worked out in runs of up to 64 samples between the
     // parameter checks (a stage of the network at a time, in plain loops).
     void processBlock(const float* inL, const float* inR, float* outL, float* outR, unsigned n) override;
-    // New line lengths from seed and size (both networks), re-sized within their rings.
+    // New line lengths from seed and size (both networks), re-sized within their rings, and their gains.
     void updateParameters() override;
     // Both networks silent; the next sample starts from silence.
     void reset() override;

@@ -145,6 +145,29 @@ TEST(FDNReverb4EffectTest, ANewSizeWaitsForANewSeed) {
     EXPECT_GT(effect.left.lineDelay[3], 0.05f * 3.0f);
 }
 
+TEST(FDNReverb4EffectTest, NewLineLengthsKeepTheDecayTime) {
+    // A new seed (and with it a new size) changes the line lengths while the decay time stays: the gains
+    // must follow the lengths, or the reverb rings on for several times the decay it was given.
+    for (float size : {0.005f, 0.05f, FDNReverb4Effect::kMaxSize}) {
+        SCOPED_TRACE(size);
+        FDNReverb4Effect effect;
+        configure(effect, 1.0f, 0.005f, 0.0f, 1.0f, 0.0f);
+        effect.setSampleRate(44100.0f);
+        std::vector<float> ir(static_cast<size_t>(44100 * 1.3), 0.0f);
+        float l = 0.0f, r = 0.0f;
+        effect.processSample(&l, &r, 0.0f, 0.0f); // the first hand-over
+        effect.size = size;
+        effect.seed = 9.0f;
+        for (int i = 1; i < 64; ++i) effect.processSample(&l, &r, 0.0f, 0.0f);
+        ir[0] = 1.0f;
+        for (float& s : ir) {
+            float right = s;
+            effect.processSample(&s, &right, s, right);
+        }
+        EXPECT_NEAR(measureRT60(ir, 44100.0), 1.0, 0.15);
+    }
+}
+
 TEST(FDNReverb4EffectTest, TheWetGainGrowsForShortDecaysUpToOneHundred) {
     const struct {
         float decay, scale;
