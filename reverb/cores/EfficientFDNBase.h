@@ -23,8 +23,8 @@ namespace TESK {
 // 1 (reverb::kMaxLineGain), so NaN, negative or endless settings silence a line or sustain it, never grow
 // it. Decay times below 1 ms, or NaN, give gain 0.
 //
-// Re-sizing allocates only when a line needs a larger power of two. An owner that sets reserveRings to the
-// capped maximum first keeps every later length change free of allocation. Audio or owner thread through
+// Re-sizing allocates only when a line's power-of-two ring size changes. An owner that sets reserveRings to
+// the capped maximum first keeps every later length change free of allocation. Audio or owner thread through
 // the owning effect; no lock.
 class EfficientFDNBase : public ReverbBase {
 public:
