@@ -4,15 +4,15 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <vector>
 
 // Cost of the reverbs as the engine runs them: in place, in host calls of 512 frames at 44.1 kHz, with the
 // settings of a typical script line. "perSample" is the time of one stereo sample; "worstCallNs" the slowest
-// single 512-frame call (and the 99th percentile of the calls) of a run in which every call contains a
-// hand-over that draws new line lengths; "bytesHeld" the memory one instance holds after construction and the
-// host's rate.
+// single 512-frame call (and the 99th percentile of the calls), in CPU time of the thread, of a run in which
+// every call contains a hand-over that draws new line lengths; "bytesHeld" the memory one instance holds
+// after construction and the host's rate.
 
 namespace {
 
@@ -34,6 +34,13 @@ struct Audio {
         benchmark::DoNotOptimize(right.data());
     }
 };
+
+// Nanoseconds of CPU time of the calling thread.
+double threadNs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+}
 
 void configure(TESK::FDNReverb4Effect& effect, float decay, float size) {
     effect.decayTime = decay;
@@ -75,9 +82,11 @@ BENCHMARK_CAPTURE(BM_FDNReverb4Effect_process, defaultSizeBlock, 0.005f, true);
 BENCHMARK_CAPTURE(BM_FDNReverb4Effect_process, largestSize, TESK::FDNReverb4Effect::kMaxSize, false);
 BENCHMARK_CAPTURE(BM_FDNReverb4Effect_process, largestSizeBlock, TESK::FDNReverb4Effect::kMaxSize, true);
 
-// Every call brings a new seed and alternates the unit between its smallest and largest, so each call
-// contains a hand-over that re-sizes all eight lines.
+// Times of single calls. With the argument 1 every call brings a new seed and alternates the unit between
+// its smallest and largest, so each call contains a hand-over that re-sizes all eight lines and recomputes
+// their gains; with 0 nothing changes, for comparison on the same machine.
 void BM_FDNReverb4Effect_handOverCall(benchmark::State& state) {
+    const bool handOver = state.range(0) != 0;
     TESK::FDNReverb4Effect effect;
     configure(effect, 1.0f, 0.005f);
     Audio audio;
@@ -85,24 +94,26 @@ void BM_FDNReverb4Effect_handOverCall(benchmark::State& state) {
     times.reserve(1 << 22);
     int64_t calls = 0;
     for (auto _ : state) {
-        effect.seed = static_cast<float>(++calls);
-        effect.size = (calls & 1) != 0 ? TESK::FDNReverb4Effect::kMaxSize : 0.0f;
-        const auto start = std::chrono::steady_clock::now();
+        if (handOver) {
+            effect.seed = static_cast<float>(++calls);
+            effect.size = (calls & 1) != 0 ? TESK::FDNReverb4Effect::kMaxSize : 0.0f;
+        }
+        const double start = threadNs();
         audio.call(effect);
-        const double ns =
-            std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+        const double ns = threadNs() - start;
         if (times.size() < times.capacity()) times.push_back(ns);
         state.SetIterationTime(ns * 1e-9);
     }
     perSample(state);
-    // The worst call on a shared machine is mostly the scheduler's; the 99th percentile is the reverb's.
+    // Thread CPU time leaves out the time the scheduler gave others; the 99th percentile also leaves out
+    // the interrupts and cache misses of a rare call, which the worst call keeps.
     std::sort(times.begin(), times.end());
     if (!times.empty()) {
         state.counters["worstCallNs"] = times.back();
         state.counters["p99CallNs"] = times[times.size() * 99 / 100];
     }
 }
-BENCHMARK(BM_FDNReverb4Effect_handOverCall)->UseManualTime();
+BENCHMARK(BM_FDNReverb4Effect_handOverCall)->Arg(1)->Arg(0)->UseManualTime();
 
 // Memory of one instance: construction (44.1 kHz) and a host rate of 44.1 or 96 kHz.
 void BM_FDNReverb4Effect_instanceBytes(benchmark::State& state) {
