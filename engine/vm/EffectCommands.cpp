@@ -34,6 +34,7 @@
 #include "dsp/effects/spectral/StringPhasingEffect.h"
 #include "engine/script/ScriptInterpreter.h"
 #include "reverb/effects/FDNReverb4Effect.h"
+#include "reverb/effects/FDNReverbEffect16.h"
 
 #include <algorithm>
 #include <memory>
@@ -99,6 +100,7 @@ std::vector<EffectLine> makeEffectLines() {
         effectLine<RandomPhaseEffect8>("RandomPhaseEffect8"),
         effectLine<StringPhasingEffect>("StringPhasingEffect"),
         effectLine<FDNReverb4Effect>("FDNReverb4Effect"),
+        effectLine<FDNReverbEffect16>("FDNReverbEffect16"),
         effectLine<Gain1>("Gain1"),
         effectLine<Drive1>("Drive1"),
         effectLine<StereoExpander1>("StereoExpander1"),

@@ -49,7 +49,7 @@ float Modulator2::nextNoise(int32_t kind, float n) {
     }
 }
 
-float Modulator2::process(float x) {
+float Modulator2::modulatedDelay(float& x) {
     float d = oscillator1.advanceRamp(increment1, blockLength) * depth1;
     d += oscillator2.advanceRamp(increment2, blockLength) * depth2;
     if (delayNoiseDepth > 0.0f) {
@@ -60,7 +60,30 @@ float Modulator2::process(float x) {
         amplitudeNoise = nextNoise(amplitudeNoiseKind, amplitudeNoise);
         x += amplitudeNoise * amplitudeNoiseDepth * x;
     }
+    return d;
+}
 
+float Modulator2::processLinear(float x) {
+    const float d = modulatedDelay(x);
+    const uint32_t w = line.writeIndex;
+    line.buffer[w & line.mask] = x;
+    ++line.writeIndex;
+    ++line.readIndex;
+
+    double delay = static_cast<double>(d) * static_cast<double>(line.sampleRate);
+    if (!(delay >= kMinimumLinearDelay)) delay = kMinimumLinearDelay;
+    const double longest = static_cast<double>(line.size) - 2.0;
+    if (delay > longest) delay = longest;
+    const double p = static_cast<double>(line.size) + static_cast<double>(w & line.mask) - delay;
+    const auto i = static_cast<uint32_t>(p);
+    const double t = p - static_cast<double>(i);
+    const double y0 = line.buffer[i & line.mask];
+    const double y1 = line.buffer[(i + 1) & line.mask];
+    return static_cast<float>(y0 + t * (y1 - y0));
+}
+
+float Modulator2::process(float x) {
+    const float d = modulatedDelay(x);
     const uint32_t w = line.writeIndex;
     line.buffer[w & line.mask] = x;
     ++line.writeIndex;

@@ -1,0 +1,90 @@
+#include "reverb/effects/FDNReverbEffect16.h"
+
+#include "dsp/blocks/FiniteOrZero.h"
+#include "reverb/cores/ReverbGuards.h"
+
+#include <iterator>
+
+namespace TESK {
+
+namespace {
+
+// The hand-over runs when the counter's low ten bits are 0: once per 1024 samples.
+constexpr int32_t kHandOverMask = 1023;
+
+} // namespace
+
+FDNReverbEffect16::FDNReverbEffect16() : EffectBase("FDNReverbEffect16") {
+    for (int32_t k = 0; k < NewFDN16::kParameterCount; ++k) good[k] = *networkField(k);
+}
+
+FDNReverbEffect16::~FDNReverbEffect16() = default;
+
+float* FDNReverbEffect16::networkField(int32_t k) {
+    float* const fields[NewFDN16::kParameterCount] = {&decayTime,
+                                                      &minDelay,
+                                                      &maxDelay,
+                                                      &size,
+                                                      &seed,
+                                                      &lowCrossover,
+                                                      &lowDecayFactor,
+                                                      &lowInputCompensation,
+                                                      &highCrossover,
+                                                      &highDecayFactor,
+                                                      &highInputCompensation,
+                                                      &modRate1,
+                                                      &modSemitones1,
+                                                      &modRate2,
+                                                      &modSemitones2};
+    return fields[k];
+}
+
+void FDNReverbEffect16::setSampleRate(float rate) {
+    EffectBase::setSampleRate(rate);
+    engine.setSampleRate(rate);
+}
+
+void FDNReverbEffect16::step(float* outL, float* outR, float inL, float inR) {
+    const int32_t c = sampleCounter;
+    sampleCounter = static_cast<int32_t>(static_cast<uint32_t>(c) + 1u);
+    if ((c & kHandOverMask) == 0) {
+        for (int32_t k = 0; k < NewFDN16::kParameterCount; ++k)
+            *engine.parameterField(k) = reverb::keepFinite(*networkField(k), good[k]);
+        engine.rebuildIfChanged();
+    }
+    const float dryGain = reverb::keepFinite(dry, goodDry);
+    if (tappedInput != 0.0f)
+        engine.tappedInputProcessSample(outL, outR, inL, inR);
+    else
+        engine.processSample(outL, outR, inL, inR);
+    *outL += finiteOrZero(inL) * dryGain;
+    *outR += finiteOrZero(inR) * dryGain;
+}
+
+void FDNReverbEffect16::processSample(float* outL, float* outR, float inL, float inR) {
+    step(outL, outR, inL, inR);
+}
+
+void FDNReverbEffect16::processBlock(const float* inL, const float* inR, float* outL, float* outR,
+                                     unsigned n) {
+    for (unsigned i = 0; i < n; ++i) step(&outL[i], &outR[i], inL[i], inR[i]);
+}
+
+void FDNReverbEffect16::reset() {
+    engine.reset();
+}
+
+bool FDNReverbEffect16::isTransparent() {
+    return false;
+}
+
+float* FDNReverbEffect16::argumentField(int32_t position) {
+    float* const fields[kArgumentCount] = {&dry, &decayTime, &minDelay, &maxDelay, &tappedInput, &seed};
+    return position >= 0 && position < kArgumentCount ? fields[position] : nullptr;
+}
+
+int32_t FDNReverbEffect16::argumentCount() const {
+    return kArgumentCount;
+}
+
+} // namespace TESK
