@@ -35,6 +35,7 @@
 #include "engine/script/ScriptInterpreter.h"
 #include "reverb/effects/FDNReverb4Effect.h"
 #include "reverb/effects/FDNReverbEffect16.h"
+#include "reverb/effects/FDNReverbEffectMultiChannel16.h"
 
 #include <algorithm>
 #include <memory>
@@ -101,6 +102,7 @@ std::vector<EffectLine> makeEffectLines() {
         effectLine<StringPhasingEffect>("StringPhasingEffect"),
         effectLine<FDNReverb4Effect>("FDNReverb4Effect"),
         effectLine<FDNReverbEffect16>("FDNReverbEffect16"),
+        effectLine<FDNReverbEffectMultiChannel16>("FDNReverbEffectMultiChannel16"),
         effectLine<Gain1>("Gain1"),
         effectLine<Drive1>("Drive1"),
         effectLine<StereoExpander1>("StereoExpander1"),

@@ -339,7 +339,7 @@ void NewFDN16::recoverIfNotFinite() {
 }
 
 void NewFDN16::directBlock() {
-    alignas(64) float block[kBlock];
+    float block[kBlock];
     for (int32_t i = 0; i < kLines; ++i) {
         EfficientDelayLine& line = lines[i];
         const int32_t c = i & 1;
@@ -357,7 +357,7 @@ void NewFDN16::directBlock() {
 }
 
 void NewFDN16::tappedBlock() {
-    alignas(64) float block[kBlock];
+    float block[kBlock];
     for (int32_t i = 0; i < kLines; ++i) {
         const EfficientDelayLine& input = (i & 1) == 0 ? inputLineLeft : inputLineRight;
         // The window ends tapOffsets[i] - 1 samples before the newest input sample: never ahead of it.

@@ -89,10 +89,10 @@ public:
     OnePoleFilter inputHighShelf;
     OnePoleFilter inputLowShelf;
     EfficientDelayLine lines[kLines];
-    alignas(64) float lineGain[kLines] = {};
+    float lineGain[kLines] = {};
     float inputRing[2 * kBlock] = {}; // the last 64 input frames, left and right interleaved
-    alignas(64) float lineOutputs[kBlock][kLines] = {};
-    alignas(64) float tappedInputs[kBlock][kLines] = {};
+    float lineOutputs[kBlock][kLines] = {};
+    float tappedInputs[kBlock][kLines] = {};
     float blockOutputs[kBlock][2] = {}; // output pair of each row of the current block
     EfficientDelayLine inputLineLeft;
     EfficientDelayLine inputLineRight;
