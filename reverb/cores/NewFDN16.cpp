@@ -276,7 +276,7 @@ void NewFDN16::rebuildDelays() {
 }
 
 void NewFDN16::reset() {
-    std::fill(std::begin(inputRing), std::end(inputRing), 0.0f);
+    std::memset(inputRing, 0, sizeof(inputRing));
     std::memset(lineOutputs, 0, sizeof(lineOutputs));
     std::memset(tappedInputs, 0, sizeof(tappedInputs));
     std::memset(blockOutputs, 0, sizeof(blockOutputs));
@@ -298,12 +298,6 @@ void NewFDN16::inputShelves(float& left, float& right) {
     }
 }
 
-void NewFDN16::storeInput(float left, float right) {
-    inputRing[ringPosition & 127] = left;
-    inputRing[(ringPosition + 1) & 127] = right;
-    ringPosition = static_cast<int32_t>((static_cast<uint32_t>(ringPosition) + 2u) & 127u);
-}
-
 void NewFDN16::shapeLineBlock(int32_t i, float* block) {
     if (highDecayFactor != 1.0f) shelfBlock<false>(highShelf[i], block);
     if (lowDecayFactor != 1.0f) shelfBlock<true>(lowShelf[i], block);
@@ -311,45 +305,73 @@ void NewFDN16::shapeLineBlock(int32_t i, float* block) {
         for (int32_t j = 0; j < kBlock; ++j) block[j] = modulators[i].processLinear(block[j]);
 }
 
-void NewFDN16::mixRows(bool gained) {
-    for (int32_t e = 0; e < kBlock; ++e) {
-        float* x = lineOutputs[e];
-        float c[4], s[4];
-        for (int32_t k = 0; k < 4; ++k) c[k] = (x[k] + x[4 + k]) + (x[8 + k] + x[12 + k]);
-        for (int32_t g = 0; g < 4; ++g) s[g] = (x[4 * g] + x[4 * g + 1]) + (x[4 * g + 2] + x[4 * g + 3]);
-        const float t = (c[0] + c[1]) + (c[2] + c[3]);
-        blockOutputs[e][0] = 0.25f * (t - 2.0f * c[1] - 2.0f * c[3]);
-        blockOutputs[e][1] = 0.25f * (t - 2.0f * c[0] - 2.0f * c[3]);
-        for (int32_t g = 0; g < 4; ++g)
-            for (int32_t k = 0; k < 4; ++k)
-                x[4 * g + k] = 4.0f * x[4 * g + k] - 2.0f * s[g] - 2.0f * c[k] + t;
-        if (gained)
-            for (int32_t k = 0; k < kLines; ++k) x[k] *= lineGain[k];
+namespace {
+
+// The mix 4 (H x H) of the 64 rows of x (x[line][row]) in place, each value then multiplied by its line's
+// gain when gains is not null. When outL is not null it gets each row's output pair before the mix.
+void mixBlock(float (*x)[NewFDN16::kBlock], const float* gains, float* outL, float* outR) {
+    constexpr int32_t n = NewFDN16::kBlock;
+    float c[4][n], s[4][n], t[n];
+    for (int32_t k = 0; k < 4; ++k)
+        for (int32_t e = 0; e < n; ++e) c[k][e] = (x[k][e] + x[4 + k][e]) + (x[8 + k][e] + x[12 + k][e]);
+    for (int32_t g = 0; g < 4; ++g)
+        for (int32_t e = 0; e < n; ++e)
+            s[g][e] = (x[4 * g][e] + x[4 * g + 1][e]) + (x[4 * g + 2][e] + x[4 * g + 3][e]);
+    for (int32_t e = 0; e < n; ++e) t[e] = (c[0][e] + c[1][e]) + (c[2][e] + c[3][e]);
+    if (outL != nullptr) {
+        for (int32_t e = 0; e < n; ++e) outL[e] = 0.25f * (t[e] - 2.0f * c[1][e] - 2.0f * c[3][e]);
+        for (int32_t e = 0; e < n; ++e) outR[e] = 0.25f * (t[e] - 2.0f * c[0][e] - 2.0f * c[3][e]);
     }
+    for (int32_t g = 0; g < 4; ++g) {
+        for (int32_t k = 0; k < 4; ++k) {
+            float* v = x[4 * g + k];
+            const float* sg = s[g];
+            const float* ck = c[k];
+            if (gains != nullptr) {
+                const float gain = gains[4 * g + k];
+                for (int32_t e = 0; e < n; ++e)
+                    v[e] = (4.0f * v[e] - 2.0f * sg[e] - 2.0f * ck[e] + t[e]) * gain;
+            } else {
+                for (int32_t e = 0; e < n; ++e) v[e] = 4.0f * v[e] - 2.0f * sg[e] - 2.0f * ck[e] + t[e];
+            }
+        }
+    }
+}
+
+} // namespace
+
+void NewFDN16::mixRows(bool gained) {
+    mixBlock(lineOutputs, gained ? lineGain : nullptr, blockOutputs[0], blockOutputs[1]);
     recoverIfNotFinite();
 }
 
 void NewFDN16::recoverIfNotFinite() {
-    float sum = 0.0f;
-    for (const auto& pair : blockOutputs) sum += pair[0] * 0.0f + pair[1] * 0.0f;
-    for (const auto& row : lineOutputs)
-        for (float v : row) sum += v * 0.0f;
-    if (sum == 0.0f) return; // any NaN or infinity makes it NaN
+    // Any value that is not finite in the rows reaches every output of its row as NaN or infinity.
+    float probe = 0.0f;
+    for (int32_t e = 0; e < kBlock; ++e) probe += (blockOutputs[0][e] + blockOutputs[1][e]) * 0.0f;
+    for (int32_t e = 0; e < kBlock; ++e) probe += lineOutputs[0][e] * 0.0f;
+    if (probe == 0.0f) return;
     reset();
 }
 
 void NewFDN16::directBlock() {
+    // The frames of the block, oldest first: the current sample sits at position 63 of the cycle.
+    float input[2][kBlock];
+    for (int32_t c = 0; c < 2; ++c) {
+        std::memcpy(input[c], inputRing[c] + 1, (kBlock - 1) * sizeof(float));
+        input[c][kBlock - 1] = inputRing[c][0];
+    }
     float block[kBlock];
     for (int32_t i = 0; i < kLines; ++i) {
         EfficientDelayLine& line = lines[i];
-        const int32_t c = i & 1;
-        for (int32_t j = 0; j < kBlock; ++j)
-            block[j] = inputRing[(ringPosition + c + 2 * j) & 127] + lineOutputs[j][i];
+        float* rows = lineOutputs[i];
+        const float* x = input[i & 1];
+        for (int32_t j = 0; j < kBlock; ++j) block[j] = x[j] + rows[j];
         writeRing(line, line.writeIndex, block, kBlock);
-        readRing(line, line.readIndex, block, kBlock);
-        shapeLineBlock(i, block);
+        readRing(line, line.readIndex, rows, kBlock);
+        shapeLineBlock(i, rows);
         const float g = -lineGain[i];
-        for (int32_t j = 0; j < kBlock; ++j) lineOutputs[j][i] = g * block[j];
+        for (int32_t j = 0; j < kBlock; ++j) rows[j] *= g;
         line.writeIndex += kBlock;
         line.readIndex += kBlock;
     }
@@ -357,32 +379,22 @@ void NewFDN16::directBlock() {
 }
 
 void NewFDN16::tappedBlock() {
-    float block[kBlock];
     for (int32_t i = 0; i < kLines; ++i) {
         const EfficientDelayLine& input = (i & 1) == 0 ? inputLineLeft : inputLineRight;
         // The window ends tapOffsets[i] - 1 samples before the newest input sample: never ahead of it.
-        readRing(input, input.writeIndex - static_cast<uint32_t>(tapOffsets[i]) - (kBlock - 1), block,
-                 kBlock);
-        for (int32_t j = 0; j < kBlock; ++j) tappedInputs[j][i] = block[j];
+        readRing(input, input.writeIndex - static_cast<uint32_t>(tapOffsets[i]) - (kBlock - 1),
+                 tappedInputs[i], kBlock);
     }
-    for (auto& row : tappedInputs) {
-        float c[4], s[4];
-        for (int32_t k = 0; k < 4; ++k) c[k] = (row[k] + row[4 + k]) + (row[8 + k] + row[12 + k]);
-        for (int32_t g = 0; g < 4; ++g)
-            s[g] = (row[4 * g] + row[4 * g + 1]) + (row[4 * g + 2] + row[4 * g + 3]);
-        const float t = (c[0] + c[1]) + (c[2] + c[3]);
-        for (int32_t g = 0; g < 4; ++g)
-            for (int32_t k = 0; k < 4; ++k)
-                row[4 * g + k] =
-                    (4.0f * row[4 * g + k] - 2.0f * s[g] - 2.0f * c[k] + t) * lineGain[4 * g + k];
-    }
+    mixBlock(tappedInputs, lineGain, nullptr, nullptr);
+    float block[kBlock];
     for (int32_t i = 0; i < kLines; ++i) {
         EfficientDelayLine& line = lines[i];
-        for (int32_t j = 0; j < kBlock; ++j) block[j] = tappedInputs[j][i] + lineOutputs[j][i];
+        float* rows = lineOutputs[i];
+        const float* tapped = tappedInputs[i];
+        for (int32_t j = 0; j < kBlock; ++j) block[j] = tapped[j] + rows[j];
         writeRing(line, line.writeIndex, block, kBlock);
-        readRing(line, line.readIndex, block, kBlock);
-        shapeLineBlock(i, block);
-        for (int32_t j = 0; j < kBlock; ++j) lineOutputs[j][i] = block[j];
+        readRing(line, line.readIndex, rows, kBlock);
+        shapeLineBlock(i, rows);
         line.writeIndex += kBlock;
         line.readIndex += kBlock;
     }
@@ -393,13 +405,15 @@ void NewFDN16::processSample(float* outL, float* outR, float inL, float inR) {
     float left = finiteOrZero(inL);
     float right = finiteOrZero(inR);
     inputShelves(left, right);
-    storeInput(left, right);
+    const int32_t at = blockPosition & (kBlock - 1);
+    inputRing[0][at] = left;
+    inputRing[1][at] = right;
     if (blockPosition >= kBlock) {
         directBlock();
         blockPosition = 0;
     }
-    *outL = blockOutputs[blockPosition][0];
-    *outR = blockOutputs[blockPosition][1];
+    *outL = blockOutputs[0][blockPosition];
+    *outR = blockOutputs[1][blockPosition];
     ++blockPosition;
 }
 
@@ -415,9 +429,37 @@ void NewFDN16::tappedInputProcessSample(float* outL, float* outR, float inL, flo
         tappedBlock();
         blockPosition = 0;
     }
-    *outL = blockOutputs[blockPosition][0];
-    *outR = blockOutputs[blockPosition][1];
+    *outL = blockOutputs[0][blockPosition];
+    *outR = blockOutputs[1][blockPosition];
     ++blockPosition;
+}
+
+void NewFDN16::processRun(const float* inL, const float* inR, float* outL, float* outR, int32_t n,
+                          bool tapped) {
+    const int32_t p = blockPosition;
+    float left[kBlock], right[kBlock];
+    for (int32_t j = 0; j < n; ++j) {
+        left[j] = finiteOrZero(inL[j]);
+        right[j] = finiteOrZero(inR[j]);
+    }
+    if ((lowDecayFactor != 1.0f && lowInputCompensation != 0.0f) ||
+        (highDecayFactor != 1.0f && highInputCompensation != 0.0f))
+        for (int32_t j = 0; j < n; ++j) inputShelves(left[j], right[j]);
+    if (tapped) {
+        const auto count = static_cast<uint32_t>(n);
+        writeRing(inputLineLeft, inputLineLeft.writeIndex, left, count);
+        writeRing(inputLineRight, inputLineRight.writeIndex, right, count);
+        for (EfficientDelayLine* line : {&inputLineLeft, &inputLineRight}) {
+            line->writeIndex += count;
+            line->readIndex += count;
+        }
+    } else {
+        std::memcpy(&inputRing[0][p], left, static_cast<size_t>(n) * sizeof(float));
+        std::memcpy(&inputRing[1][p], right, static_cast<size_t>(n) * sizeof(float));
+    }
+    std::memcpy(outL, &blockOutputs[0][p], static_cast<size_t>(n) * sizeof(float));
+    std::memcpy(outR, &blockOutputs[1][p], static_cast<size_t>(n) * sizeof(float));
+    blockPosition = p + n;
 }
 
 } // namespace TESK

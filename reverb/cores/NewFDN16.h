@@ -50,6 +50,11 @@ public:
     void processSample(float* outL, float* outR, float inL, float inR) override;
     // The tapped-input variant of processSample.
     void tappedInputProcessSample(float* outL, float* outR, float inL, float inR);
+    // Exactly n calls of processSample (or tappedInputProcessSample) that start no block: n is at most
+    // samplesBeforeBlock(). Plain loops over the block's buffers.
+    void processRun(const float* inL, const float* inR, float* outL, float* outR, int32_t n, bool tapped);
+    // Samples that may run before the next one starts a block.
+    int32_t samplesBeforeBlock() const { return blockPosition < kBlock ? kBlock - blockPosition : 0; }
     // Clears the lines, the input lines and the row buffers; filters, modulators and the block position stay.
     void reset() override;
     // Line lengths, gains, filters and modulators from the parameters (no allocation).
@@ -90,25 +95,28 @@ public:
     OnePoleFilter inputLowShelf;
     EfficientDelayLine lines[kLines];
     float lineGain[kLines] = {};
-    float inputRing[2 * kBlock] = {}; // the last 64 input frames, left and right interleaved
-    float lineOutputs[kBlock][kLines] = {};
-    float tappedInputs[kBlock][kLines] = {};
-    float blockOutputs[kBlock][2] = {}; // output pair of each row of the current block
+    // The last 64 input frames of the direct mode, left and right, each at its sample's position in the
+    // block cycle (blockPosition at the time).
+    float inputRing[2][kBlock] = {};
+    // Per line, the 64 values it delivered in the block (then their mix): row e of the network is
+    // lineOutputs[0 .. 15][e]. Held line by line so that the line passes and the mix are contiguous loops.
+    float lineOutputs[kLines][kBlock] = {};
+    float tappedInputs[kLines][kBlock] = {}; // the tapped-input values of the block, line by line
+    float blockOutputs[2][kBlock] = {};      // left and right output of each row of the current block
     EfficientDelayLine inputLineLeft;
     EfficientDelayLine inputLineRight;
     int32_t tapOffsets[kLines] = {};
     ParameterWatch parameterWatch;
     int32_t blockPosition = kBlock;
-    int32_t ringPosition = 0;
 
 private:
     void inputShelves(float& left, float& right);
-    void storeInput(float left, float right);
     // Shelves and modulation on the 64 samples line i delivers, in place.
     void shapeLineBlock(int32_t i, float* block);
     void directBlock();
     void tappedBlock();
-    // Output pairs of the rows, then the rows replaced by their mix (times the line gains when gained).
+    // Output pairs of the rows of lineOutputs, then the rows replaced by their mix (times the line gains
+    // when gained).
     void mixRows(bool gained);
     // After a block whose outputs are not finite: silence everywhere.
     void recoverIfNotFinite();

@@ -3,7 +3,7 @@
 #include "dsp/blocks/FiniteOrZero.h"
 #include "reverb/cores/ReverbGuards.h"
 
-#include <iterator>
+#include <algorithm>
 
 namespace TESK {
 
@@ -67,7 +67,28 @@ void FDNReverbEffect16::processSample(float* outL, float* outR, float inL, float
 
 void FDNReverbEffect16::processBlock(const float* inL, const float* inR, float* outL, float* outR,
                                      unsigned n) {
-    for (unsigned i = 0; i < n; ++i) step(&outL[i], &outR[i], inL[i], inR[i]);
+    float wetL[NewFDN16::kBlock], wetR[NewFDN16::kBlock];
+    unsigned i = 0;
+    while (i < n) {
+        // The sample that hands over or starts a block goes alone; the rest of a block runs as one.
+        const int32_t untilHandOver = kHandOverMask + 1 - (sampleCounter & kHandOverMask);
+        const int32_t run =
+            std::min({engine.samplesBeforeBlock(), untilHandOver, static_cast<int32_t>(n - i)});
+        if ((sampleCounter & kHandOverMask) == 0 || run <= 0) {
+            step(&outL[i], &outR[i], inL[i], inR[i]);
+            ++i;
+            continue;
+        }
+        engine.processRun(&inL[i], &inR[i], wetL, wetR, run, tappedInput != 0.0f);
+        const float dryGain = reverb::keepFinite(dry, goodDry);
+        for (int32_t j = 0; j < run; ++j) {
+            const unsigned at = i + static_cast<unsigned>(j);
+            outL[at] = wetL[j] + finiteOrZero(inL[at]) * dryGain;
+            outR[at] = wetR[j] + finiteOrZero(inR[at]) * dryGain;
+        }
+        sampleCounter += run;
+        i += static_cast<unsigned>(run);
+    }
 }
 
 void FDNReverbEffect16::reset() {
