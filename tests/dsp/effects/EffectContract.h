@@ -60,6 +60,25 @@ inline Stereo processDriven(EffectBase& effect, Stereo audio, const std::vector<
     return audio;
 }
 
+// The input through fresh effects from make, three ways at rate: one processBlock over the whole of it,
+// processBlock in pieces of the given sizes (cycled), and the engine's sample-by-sample path in runs of those
+// sizes. The block runs start from an install (setSampleRate, reset) as the engine does.
+struct SplitRuns {
+    Stereo whole, split, bySample;
+};
+template <class Make>
+SplitRuns processThreeWays(const Make& make, const Stereo& input, const std::vector<size_t>& sizes,
+                           float rate) {
+    auto installed = [&] {
+        auto effect = make();
+        effect->setSampleRate(rate);
+        effect->reset();
+        return effect;
+    };
+    return {processInBlocks(*installed(), input, {input.size()}), processInBlocks(*installed(), input, sizes),
+            processDriven(*make(), input, sizes, rate)};
+}
+
 // The input through the engine's path while a bound field holds value for the samples [from, to) and what it
 // held at the start otherwise, written before every sample as a binding does.
 inline Stereo processWithFieldHeld(EffectBase& effect, float* field, float value, int64_t from, int64_t to,

@@ -63,13 +63,6 @@ TEST(EffectContract, ArgumentFieldsAreDistinctAndEndAtTheCount) {
     }
 }
 
-std::unique_ptr<EffectBase> installed(const EffectCase& c) {
-    std::unique_ptr<EffectBase> effect = c.make();
-    effect->setSampleRate(48000.0f);
-    effect->reset();
-    return effect;
-}
-
 // With the parameters held still: one long block, uneven splits, and (where the block form is the sample
 // form) the engine's sample-by-sample run give the same output.
 TEST(EffectContract, OutputDoesNotDependOnBlockSplits) {
@@ -77,12 +70,9 @@ TEST(EffectContract, OutputDoesNotDependOnBlockSplits) {
     const std::vector<size_t> splits = {1, 7, 64, 13, 500, 3, 31};
     for (const EffectCase& c : everyEffect()) {
         SCOPED_TRACE(c.name);
-        const Stereo whole = test::processInBlocks(*installed(c), dry, {dry.size()});
-        const Stereo split = test::processInBlocks(*installed(c), dry, splits);
+        const auto [whole, split, bySample] = test::processThreeWays(c.make, dry, splits, 48000.0f);
         EXPECT_EQ(whole.left, split.left);
         EXPECT_EQ(whole.right, split.right);
-
-        const Stereo bySample = test::processDriven(*c.make(), dry, splits, 48000.0f);
         if (c.blockIsPerSample) {
             EXPECT_EQ(whole.left, bySample.left);
             EXPECT_EQ(whole.right, bySample.right);
