@@ -100,17 +100,11 @@ void BiquadFilter::calculateCoefficients(bool skipChecks, double rate) {
             if (bw == 0.0 && (designType == 7 || designType == 15)) designActive = false;
         }
 
-        BiquadDesignTerms terms;
-        terms.A = A;
-        terms.alpha = alpha;
-        terms.cs = cs;
         // Types 8 and 9 use the fixed slope term sn * w; 10 and 11 the slope-dependent w * alpha.
-        terms.shelf = (designType == 10 || designType == 11) ? shelfTerm * alpha : sn * shelfTerm;
-        terms.designFrequency = fc;
-        terms.requestedFrequency = frequency;
-        terms.rate = rate;
-        if (designType == 15) terms.outputGain = fastPow2(static_cast<float>(0.05 * designGain) * -3.321928f);
-        design = designBiquad(designType, terms);
+        const double shelf = (designType == 10 || designType == 11) ? shelfTerm * alpha : sn * shelfTerm;
+        const double outputGain =
+            designType == 15 ? fastPow2(static_cast<float>(0.05 * designGain) * -3.321928f) : 1.0;
+        design = designBiquad(designType, {A, alpha, cs, shelf, fc, frequency, rate, outputGain});
     }
 
     const double k = 1.0 / design.a0;

@@ -97,16 +97,9 @@ void DoubleBiquadFilter::calculateCoefficients(bool skipChecks, double rate) {
             if (bw == 0.0 && (designType == 7 || designType == 15)) designActive = false;
         }
 
-        BiquadDesignTerms terms;
-        terms.A = A;
-        terms.alpha = alpha;
-        terms.cs = c;
-        terms.shelf = (designType == 10 || designType == 11) ? shelfTerm * alpha : shelfTerm * s;
-        terms.designFrequency = f;
-        terms.requestedFrequency = frequency;
-        terms.rate = rate;
-        if (designType == 15) terms.outputGain = std::pow(10.0, -0.05 * gain);
-        design = designBiquad(designType, terms);
+        const double shelf = (designType == 10 || designType == 11) ? shelfTerm * alpha : shelfTerm * s;
+        const double outputGain = designType == 15 ? std::pow(10.0, -0.05 * gain) : 1.0;
+        design = designBiquad(designType, {A, alpha, c, shelf, f, frequency, rate, outputGain});
     }
 
     const double normalised[5] = {design.b0 / design.a0, design.b1 / design.a0, design.b2 / design.a0,
