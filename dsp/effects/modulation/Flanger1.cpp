@@ -9,8 +9,6 @@ namespace TESK {
 
 namespace {
 
-// Radians per LFO cycle (2 pi as 6.2832).
-constexpr double kRadiansPerCycle = 6.2832;
 constexpr float kOutputScale = 0.707f;
 
 // The wet signal within [-2, 2]; NaN counts as 0.
@@ -54,7 +52,7 @@ void Flanger1::processSample(float* outL, float* outR, float inL, float inR) {
     ++lineL.readIndex;
     ++lineR.writeIndex;
     ++lineR.readIndex;
-    phase = advancePhase(phase, phaseIncrement(rate, kRadiansPerCycle, sampleRate));
+    phase = advanceSweepPhase(phase, rate, sampleRate);
 }
 
 void Flanger1::reset() {

@@ -13,8 +13,6 @@ namespace {
 
 static_assert(2 * Phaser1::kStages <= ModulationRingsEffect::kMaxRings, "every stage's ring is registered");
 
-// Radians per LFO cycle (2 pi as 6.2832).
-constexpr double kRadiansPerCycle = 6.2832;
 constexpr float kOutputScale = 0.707f;
 
 // One allpass stage on the input x with its delay in samples.
@@ -74,7 +72,7 @@ void Phaser1::processSample(float* outL, float* outR, float inL, float inR) {
     lastR = finiteOrZero((xR + inR) * kOutputScale);
     *outL = lastL;
     *outR = lastR;
-    phase = advancePhase(phase, phaseIncrement(rate, kRadiansPerCycle, sampleRate));
+    phase = advanceSweepPhase(phase, rate, sampleRate);
 }
 
 void Phaser1::reset() {
