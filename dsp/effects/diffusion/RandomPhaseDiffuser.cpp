@@ -26,6 +26,13 @@ void RandomPhaseDiffuser::setStagesSampleRate(float rate) {
     diffusion::setStagesSampleRate(allpasses, rate);
 }
 
+void RandomPhaseDiffuser::takeArguments(std::initializer_list<float> arguments) {
+    int32_t position = 0;
+    for (float value : arguments) {
+        if (float* field = argumentField(position++)) *field = value;
+    }
+}
+
 void RandomPhaseDiffuser::clearStages() {
     for (Allpass& stage : allpasses) {
         stage.line.clear();

@@ -32,6 +32,8 @@ protected:
     void setStagesSampleRate(float rate);
     // Silences the rings and the dampers' memories.
     void clearStages();
+    // Writes the script arguments, in script order, into the argument fields (the constructors taking them).
+    void takeArguments(std::initializer_list<float> arguments);
 
     // The band-split diffusers' splits (LinkwitzRiley2 or LinkwitzRiley4): the low-pass and the high-pass
     // half, designed for 10 Hz at 44.1 kHz with clear memories until the rate and the crossover retune them.

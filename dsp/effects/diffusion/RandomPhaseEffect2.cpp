@@ -29,12 +29,7 @@ RandomPhaseEffect2::RandomPhaseEffect2() : RandomPhaseDiffuser("RandomPhaseEffec
 RandomPhaseEffect2::RandomPhaseEffect2(float rate, float depthMs, float baseDelayMs, float spread,
                                        float wetShare, float damping)
     : RandomPhaseEffect2() {
-    lfoRate = rate;
-    depth = depthMs;
-    baseDelay = baseDelayMs;
-    stereoSpread = spread;
-    mix = wetShare;
-    dampingFrequency = damping;
+    takeArguments({rate, depthMs, baseDelayMs, spread, wetShare, damping});
     updateParameters();
 }
 

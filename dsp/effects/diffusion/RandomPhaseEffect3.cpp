@@ -22,12 +22,7 @@ RandomPhaseEffect3::RandomPhaseEffect3() : RandomPhaseDiffuser("RandomPhaseEffec
 RandomPhaseEffect3::RandomPhaseEffect3(float seedValue, float depthMs, float baseDelayMs, float spread,
                                        float wetShare, float damping)
     : RandomPhaseEffect3() {
-    seed = seedValue;
-    depth = depthMs;
-    baseDelay = baseDelayMs;
-    stereoSpread = spread;
-    mix = wetShare;
-    dampingFrequency = damping;
+    takeArguments({seedValue, depthMs, baseDelayMs, spread, wetShare, damping});
     updateParameters();
 }
 

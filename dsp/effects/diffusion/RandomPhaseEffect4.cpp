@@ -24,12 +24,7 @@ RandomPhaseEffect4::RandomPhaseEffect4() : RandomPhaseDiffuser("RandomPhaseEffec
 RandomPhaseEffect4::RandomPhaseEffect4(float seedValue, float depthMs, float baseDelayMs, float spread,
                                        float wetShare, float crossover)
     : RandomPhaseEffect4() {
-    seed = seedValue;
-    depth = depthMs;
-    baseDelay = baseDelayMs;
-    stereoSpread = spread;
-    mix = wetShare;
-    crossoverFrequency = crossover;
+    takeArguments({seedValue, depthMs, baseDelayMs, spread, wetShare, crossover});
     updateParameters();
 }
 

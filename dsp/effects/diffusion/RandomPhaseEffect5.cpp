@@ -27,12 +27,7 @@ RandomPhaseEffect5::RandomPhaseEffect5() : RandomPhaseDiffuser("RandomPhaseEffec
 RandomPhaseEffect5::RandomPhaseEffect5(float seedValue, float depthMs, float baseDelayMs, float spread,
                                        float wetShare, float crossover)
     : RandomPhaseEffect5() {
-    seed = seedValue;
-    depth = depthMs;
-    baseDelay = baseDelayMs;
-    stereoSpread = spread;
-    mix = wetShare;
-    crossoverFrequency = crossover;
+    takeArguments({seedValue, depthMs, baseDelayMs, spread, wetShare, crossover});
     updateParameters();
 }
 

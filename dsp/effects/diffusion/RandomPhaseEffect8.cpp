@@ -25,12 +25,7 @@ RandomPhaseEffect8::RandomPhaseEffect8()
 RandomPhaseEffect8::RandomPhaseEffect8(float seedValue, float depthMs, float baseDelayMs, float spread,
                                        float wetShare, float crossover)
     : RandomPhaseEffect8() {
-    seed = seedValue;
-    depth = depthMs;
-    baseDelay = baseDelayMs;
-    stereoSpread = spread;
-    mix = wetShare;
-    crossoverFrequency = crossover;
+    takeArguments({seedValue, depthMs, baseDelayMs, spread, wetShare, crossover});
     updateParameters();
     watchParametersChanged(watch);
 }
