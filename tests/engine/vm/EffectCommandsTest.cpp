@@ -48,18 +48,22 @@ protected:
 };
 
 TEST_F(EffectCommandsTest, EveryEffectLineIsAKeywordOfTheLanguage) {
-    // The language lists its effect keywords last, from "Saturator0" on. The reverbs among them build
-    // nothing here: their lines come with the reverb effects.
-    const std::set<std::string_view> reverbs = {
-        "FDNReverb4Effect", "Reverb3",           "ReverbEffect4",
-        "ReverbEffect7",    "FDNReverbEffect16", "FDNReverbEffectMultiChannel16",
-        "AllpassReverb1",   "AllpassLoopReverb", "MonoAllpassLoopReverb"};
+    // The language lists its effect keywords last, from "Saturator0" on. The reverbs not built yet build
+    // nothing here.
+    const std::set<std::string_view> reverbsToCome = {"Reverb3",
+                                                      "ReverbEffect4",
+                                                      "ReverbEffect7",
+                                                      "FDNReverbEffect16",
+                                                      "FDNReverbEffectMultiChannel16",
+                                                      "AllpassReverb1",
+                                                      "AllpassLoopReverb",
+                                                      "MonoAllpassLoopReverb"};
     const auto& keywords = ScriptCommandTable::keywords();
     const auto firstEffect = std::find(keywords.begin(), keywords.end(), "Saturator0");
     ASSERT_NE(firstEffect, keywords.end());
     const std::set<std::string_view> effectKeywords(firstEffect, keywords.end());
     for (std::string_view keyword : effectKeywords)
-        EXPECT_TRUE(reverbs.contains(keyword) || script.commands().hasHandler(keyword)) << keyword;
+        EXPECT_TRUE(reverbsToCome.contains(keyword) || script.commands().hasHandler(keyword)) << keyword;
     for (const EffectLine& line : effectLines()) {
         EXPECT_TRUE(effectKeywords.contains(line.keyword)) << line.keyword;
         EXPECT_TRUE(script.commands().hasHandler(line.keyword)) << line.keyword;
