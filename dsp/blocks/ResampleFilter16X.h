@@ -94,4 +94,13 @@ public:
     ResampleFilter4X first, second, third, fourth;
 };
 
+// Two channels at once, each through its own object: the same samples and states, bit for bit, as
+// left.upsample / right.upsample (and downsample) called one after the other, with both channels' arithmetic
+// in one vector register, which halves the cost for stereo owners. A channel whose input is not usable falls
+// back to the one-channel path (and is cleared there) for that sample.
+void upsampleStereo(ResampleFilter16X& left, ResampleFilter16X& right, float xL, float xR, float* outL,
+                    float* outR);
+void downsampleStereo(ResampleFilter16X& left, ResampleFilter16X& right, const float* inL, const float* inR,
+                      float& yL, float& yR);
+
 } // namespace TESK
