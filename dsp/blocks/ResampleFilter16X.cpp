@@ -26,52 +26,28 @@ Lanes pair(float left, float right) {
     return Lanes{left, right, 0.0f, 0.0f};
 }
 
-// One 2x stage of each channel, its state held in lanes while the cascade runs.
-struct UpPair {
-    UpPair(ResampleFilter2X& l, ResampleFilter2X& r) : left(l), right(r) {
-        for (int k = 0; k < 3; ++k) state[k] = pair(l.state[k], r.state[k]);
+// One 2x stage of each channel, its first `count` state values held in lanes while the cascade runs and
+// written back at the end.
+template <int count> struct StagePair {
+    StagePair(ResampleFilter2X& l, ResampleFilter2X& r) : left(l), right(r) {
+        for (int k = 0; k < count; ++k) state[k] = pair(l.state[k], r.state[k]);
     }
-    ~UpPair() {
-        for (int k = 0; k < 3; ++k) {
+    ~StagePair() {
+        for (int k = 0; k < count; ++k) {
             left.state[k] = state[k][0];
             right.state[k] = state[k][1];
         }
     }
-    void upsample(Lanes u, Lanes* out) {
-        const Lanes p = kHalfBandA * (state[0] + u) - kHalfBandC * state[1];
-        const Lanes q = kHalfBandTwoA * u - kHalfBandC * state[2];
-        state[0] = u;
-        state[1] = p;
-        state[2] = q;
-        out[0] = p;
-        out[1] = q;
-    }
-    ResampleFilter2X &left, &right;
-    Lanes state[3];
-};
+    StagePair(const StagePair&) = delete;
+    StagePair& operator=(const StagePair&) = delete;
+    void upsample(Lanes u, Lanes* out) { halfBandUp(state, u, out); }
+    Lanes downsample(Lanes x0, Lanes x1) { return halfBandDown(state, x0, x1); }
 
-struct DownPair {
-    DownPair(ResampleFilter2X& l, ResampleFilter2X& r) : left(l), right(r) {
-        for (int k = 0; k < 4; ++k) state[k] = pair(l.state[k], r.state[k]);
-    }
-    ~DownPair() {
-        for (int k = 0; k < 4; ++k) {
-            left.state[k] = state[k][0];
-            right.state[k] = state[k][1];
-        }
-    }
-    Lanes downsample(Lanes x0, Lanes x1) {
-        const Lanes y = kHalfBandD * (state[0] + 2.0f * state[1] + x0) - kHalfBandC * state[2];
-        const Lanes z = kHalfBandD * (state[1] + 2.0f * x0 + x1) - kHalfBandC * state[3];
-        state[0] = x0;
-        state[1] = x1;
-        state[2] = y;
-        state[3] = z;
-        return y;
-    }
     ResampleFilter2X &left, &right;
-    Lanes state[4];
+    Lanes state[count];
 };
+using UpPair = StagePair<3>;
+using DownPair = StagePair<4>;
 
 } // namespace
 
