@@ -131,14 +131,52 @@ TEST(SpectralContract, ProcessingAllocatesNothing) {
         Stereo audio = test::noise(4096, 3);
         effect->setSampleRate(44100.0f);
         effect->reset();
-        // One sample first: a pitch shifter grows its lines for the sweep on its first shifted sample.
-        effect->processSample(&audio.left[0], &audio.right[0], audio.left[0], audio.right[0]);
         EXPECT_EQ(test::allocationsDuring([&] {
                       effect->reset();
-                      for (size_t i = 1; i < audio.size(); ++i) {
+                      for (size_t i = 0; i < audio.size(); ++i) {
                           if (i == 2000 && equaliser) effect->setSampleRate(48000.0f);
                           effect->processSample(&audio.left[i], &audio.right[i], audio.left[i],
                                                 audio.right[i]);
+                      }
+                  }),
+                  0);
+    }
+}
+
+// Nor while the settings that lay out the lines move: a pitch shifter's sweep growing to its longest and
+// the strings laid out anew, far apart, at every change of decay and seed.
+TEST(SpectralContract, MovingLineSettingsAllocateNothing) {
+    PitchShifter1 shifter;
+    StringPhasingEffect strings;
+    struct Case {
+        EffectBase& effect;
+        std::function<void(int64_t)> move;
+    };
+    const Case cases[] = {
+        {shifter,
+         [&](int64_t n) {
+             shifter.ratio = 0.5f + 2.5f * static_cast<float>(n) / 8192.0f;
+             shifter.grainTime = 0.05f + static_cast<float>(n) / 1000.0f;
+         }},
+        {strings,
+         [&](int64_t n) {
+             const int64_t layout = n / 64;
+             strings.spacing = static_cast<float>(layout % 7) * 0.05f;
+             strings.baseDelay = static_cast<float>(layout % 5) * 0.1f;
+             strings.decay = 0.2f + static_cast<float>(layout % 3) * 0.5f;
+             strings.seed = static_cast<float>(layout);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.effect.displayName.getText());
+        Stereo audio = test::noise(8192, 5);
+        c.effect.setSampleRate(96000.0f);
+        c.effect.reset();
+        EXPECT_EQ(test::allocationsDuring([&] {
+                      for (size_t i = 0; i < audio.size(); ++i) {
+                          c.move(static_cast<int64_t>(i));
+                          c.effect.processSample(&audio.left[i], &audio.right[i], audio.left[i],
+                                                 audio.right[i]);
                       }
                   }),
                   0);
