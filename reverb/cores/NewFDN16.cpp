@@ -2,6 +2,7 @@
 
 #include "dsp/blocks/FiniteOrZero.h"
 #include "engine/script/FastMath.h"
+#include "reverb/cores/NewFDN16Parameters.h"
 #include "reverb/cores/ReservedRing.h"
 #include "reverb/cores/ReverbGuards.h"
 
@@ -106,31 +107,13 @@ template <bool kLow> float shelfStep(const OnePoleFilter& f, float x, float& mem
 } // namespace
 
 NewFDN16::NewFDN16() : EffectBase("Unnamed effect") {
-    for (int32_t k = 0; k < kParameterCount; ++k) addWatchedParameter(parameterWatch, parameterField(k));
+    for (int32_t k = 0; k < reverb::kNetworkParameterCount; ++k)
+        addWatchedParameter(parameterWatch, reverb::networkParameter(*this, k));
     setSampleRate(44100.0f);
     reset();
 }
 
 NewFDN16::~NewFDN16() = default;
-
-float* NewFDN16::parameterField(int32_t k) {
-    float* const fields[kParameterCount] = {&decayTime,
-                                            &minDelay,
-                                            &maxDelay,
-                                            &size,
-                                            &seed,
-                                            &lowCrossover,
-                                            &lowDecayFactor,
-                                            &lowInputCompensation,
-                                            &highCrossover,
-                                            &highDecayFactor,
-                                            &highInputCompensation,
-                                            &modRate1,
-                                            &modSemitones1,
-                                            &modRate2,
-                                            &modSemitones2};
-    return k >= 0 && k < kParameterCount ? fields[k] : nullptr;
-}
 
 void NewFDN16::rebuildIfChanged() {
     if (watchParametersChanged(parameterWatch)) rebuildDelays();

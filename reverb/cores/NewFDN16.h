@@ -39,7 +39,6 @@ public:
     static constexpr float kMaxModulationDepth = 0.025f;
     static constexpr float kMaxSampleRate = 192000.0f;
     static constexpr float kMaxSize = 1000.0f;
-    static constexpr int32_t kParameterCount = 15;
 
     NewFDN16();
     ~NewFDN16() override;
@@ -60,10 +59,6 @@ public:
     // Line lengths, gains, filters and modulators from the parameters (no allocation).
     virtual void rebuildDelays();
 
-    // Parameter k (0 .. kParameterCount - 1) in watch order: decayTime, minDelay, maxDelay, size, seed,
-    // lowCrossover, lowDecayFactor, lowInputCompensation, highCrossover, highDecayFactor,
-    // highInputCompensation, modRate1, modSemitones1, modRate2, modSemitones2; null past them.
-    float* parameterField(int32_t k);
     // Rebuilds when a parameter changed since the last look.
     void rebuildIfChanged();
 

@@ -15,29 +15,10 @@ constexpr int32_t kHandOverMask = 1023;
 } // namespace
 
 FDNReverbEffect16::FDNReverbEffect16() : EffectBase("FDNReverbEffect16") {
-    for (int32_t k = 0; k < NewFDN16::kParameterCount; ++k) good[k] = *networkField(k);
+    reverb::rememberNetworkParameters(*this, good);
 }
 
 FDNReverbEffect16::~FDNReverbEffect16() = default;
-
-float* FDNReverbEffect16::networkField(int32_t k) {
-    float* const fields[NewFDN16::kParameterCount] = {&decayTime,
-                                                      &minDelay,
-                                                      &maxDelay,
-                                                      &size,
-                                                      &seed,
-                                                      &lowCrossover,
-                                                      &lowDecayFactor,
-                                                      &lowInputCompensation,
-                                                      &highCrossover,
-                                                      &highDecayFactor,
-                                                      &highInputCompensation,
-                                                      &modRate1,
-                                                      &modSemitones1,
-                                                      &modRate2,
-                                                      &modSemitones2};
-    return fields[k];
-}
 
 void FDNReverbEffect16::setSampleRate(float rate) {
     EffectBase::setSampleRate(rate);
@@ -48,8 +29,7 @@ void FDNReverbEffect16::step(float* outL, float* outR, float inL, float inR) {
     const int32_t c = sampleCounter;
     sampleCounter = static_cast<int32_t>(static_cast<uint32_t>(c) + 1u);
     if ((c & kHandOverMask) == 0) {
-        for (int32_t k = 0; k < NewFDN16::kParameterCount; ++k)
-            *engine.parameterField(k) = reverb::keepFinite(*networkField(k), good[k]);
+        reverb::copyNetworkParameters(*this, good, engine);
         engine.rebuildIfChanged();
     }
     const float dryGain = reverb::keepFinite(dry, goodDry);

@@ -2,6 +2,7 @@
 
 #include "dsp/effects/EffectBase.h"
 #include "reverb/cores/NewFDN16.h"
+#include "reverb/cores/NewFDN16Parameters.h"
 
 #include <cstdint>
 
@@ -60,10 +61,8 @@ public:
 
 private:
     void step(float* outL, float* outR, float inL, float inR);
-    // The field handed to the network's parameter k (NewFDN16::parameterField order).
-    float* networkField(int32_t k);
     // The last good value of each of those fields, and of dry.
-    float good[NewFDN16::kParameterCount] = {};
+    float good[reverb::kNetworkParameterCount] = {};
     float goodDry = 1.0f;
 };
 

@@ -3,6 +3,8 @@
 #include "dsp/blocks/FiniteOrZero.h"
 #include "reverb/cores/ReverbGuards.h"
 
+#include <algorithm>
+
 namespace TESK {
 
 namespace {
@@ -12,35 +14,14 @@ constexpr int32_t kHandOverMask = 1023;
 // The second-order high shelf of BiquadFilter, and the Q the cross-feed uses.
 constexpr int32_t kHighShelfType = 9;
 constexpr float kShelfQ = 1.0f;
-// Index of the seed among the network parameters.
-constexpr int32_t kSeedParameter = 4;
 
 } // namespace
 
 FDNReverbEffectMultiChannel16::FDNReverbEffectMultiChannel16() : EffectBase("FDNReverbEffectMultiChannel16") {
-    for (int32_t k = 0; k < NewFDN16::kParameterCount; ++k) good[k] = *networkField(k);
+    reverb::rememberNetworkParameters(*this, good);
 }
 
 FDNReverbEffectMultiChannel16::~FDNReverbEffectMultiChannel16() = default;
-
-float* FDNReverbEffectMultiChannel16::networkField(int32_t k) {
-    float* const fields[NewFDN16::kParameterCount] = {&decayTime,
-                                                      &minDelay,
-                                                      &maxDelay,
-                                                      &size,
-                                                      &seed,
-                                                      &lowCrossover,
-                                                      &lowDecayFactor,
-                                                      &lowInputCompensation,
-                                                      &highCrossover,
-                                                      &highDecayFactor,
-                                                      &highInputCompensation,
-                                                      &modRate1,
-                                                      &modSemitones1,
-                                                      &modRate2,
-                                                      &modSemitones2};
-    return fields[k];
-}
 
 void FDNReverbEffectMultiChannel16::setSampleRate(float rate) {
     EffectBase::setSampleRate(rate);
@@ -59,12 +40,9 @@ void FDNReverbEffectMultiChannel16::handOver() {
         crossShelf.q = kShelfQ;
         crossShelf.calculateCoefficients(false, rate);
     }
-    float values[NewFDN16::kParameterCount];
-    for (int32_t k = 0; k < NewFDN16::kParameterCount; ++k)
-        values[k] = reverb::keepFinite(*networkField(k), good[k]);
     for (int32_t n = 0; n < kNetworks; ++n) {
-        for (int32_t k = 0; k < NewFDN16::kParameterCount; ++k) *networks[n].parameterField(k) = values[k];
-        networks[n].seed = 10000.0f * static_cast<float>(n) + values[kSeedParameter];
+        reverb::copyNetworkParameters(*this, good, networks[n]);
+        networks[n].seed += 10000.0f * static_cast<float>(n);
         networks[n].rebuildIfChanged();
     }
 }
@@ -95,7 +73,33 @@ void FDNReverbEffectMultiChannel16::processSample(float* outL, float* outR, floa
 
 void FDNReverbEffectMultiChannel16::processBlock(const float* inL, const float* inR, float* outL, float* outR,
                                                  unsigned n) {
-    for (unsigned i = 0; i < n; ++i) step(&outL[i], &outR[i], inL[i], inR[i]);
+    constexpr int32_t kRun = NewFDN16::kBlock;
+    float o[kNetworks][kRun], unused[kRun];
+    unsigned i = 0;
+    while (i < n) {
+        // The sample that hands over or starts a block goes alone; the rest of a block runs as one. The four
+        // networks start their blocks on the same sample.
+        const int32_t untilHandOver = kHandOverMask + 1 - (sampleCounter & kHandOverMask);
+        const int32_t run =
+            std::min({networks[0].samplesBeforeBlock(), untilHandOver, static_cast<int32_t>(n - i)});
+        if ((sampleCounter & kHandOverMask) == 0 || run <= 0) {
+            step(&outL[i], &outR[i], inL[i], inR[i]);
+            ++i;
+            continue;
+        }
+        const float* source[kNetworks] = {&inL[i], &inR[i], &inL[i], &inR[i]};
+        for (int32_t k = 0; k < kNetworks; ++k)
+            networks[k].processRun(source[k], source[k], o[k], unused, run, tappedInput != 0.0f);
+        crossShelf.processStereoBlock(o[1], o[2], o[1], o[2], run);
+        const float dryGain = reverb::keepFinite(dry, goodDry);
+        for (int32_t j = 0; j < run; ++j) {
+            const unsigned at = i + static_cast<unsigned>(j);
+            outL[at] = o[1][j] + o[0][j] + finiteOrZero(inL[at]) * dryGain;
+            outR[at] = o[2][j] + o[3][j] + finiteOrZero(inR[at]) * dryGain;
+        }
+        sampleCounter += run;
+        i += static_cast<unsigned>(run);
+    }
 }
 
 void FDNReverbEffectMultiChannel16::reset() {

@@ -3,6 +3,7 @@
 #include "dsp/blocks/BiquadFilter.h"
 #include "dsp/effects/EffectBase.h"
 #include "reverb/cores/NewFDN16.h"
+#include "reverb/cores/NewFDN16Parameters.h"
 
 #include <cstdint>
 
@@ -67,9 +68,7 @@ public:
 private:
     void step(float* outL, float* outR, float inL, float inR);
     void handOver();
-    // The field handed to each network's parameter k (NewFDN16::parameterField order).
-    float* networkField(int32_t k);
-    float good[NewFDN16::kParameterCount] = {};
+    float good[reverb::kNetworkParameterCount] = {};
     float goodDry = 1.0f;
     float goodShelfGain = 0.0f;
     float goodShelfFrequency = 800.0f;

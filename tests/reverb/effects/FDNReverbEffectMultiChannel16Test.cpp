@@ -148,22 +148,24 @@ TEST(FDNReverbEffectMultiChannel16Test, AnyValueOfAnyArgumentKeepsTheOutputFinit
 
 TEST(FDNReverbEffectMultiChannel16Test, TheBlockFormGivesThePerSampleOutputForAnySplit) {
     const Stereo input = noise(3000, 5);
-    auto render = [&](unsigned split) {
-        FDNReverbEffectMultiChannel16 effect;
-        effect.crossShelfGain = -9.0f;
-        effect.tappedInput = 1.0f;
-        Stereo out = input;
-        for (size_t at = 0; at < out.size(); at += split) {
-            const unsigned n = std::min<unsigned>(split, static_cast<unsigned>(out.size() - at));
-            effect.processBlock(&input.left[at], &input.right[at], &out.left[at], &out.right[at], n);
+    for (float tapped : {0.0f, 1.0f}) {
+        auto render = [&](unsigned split) {
+            FDNReverbEffectMultiChannel16 effect;
+            effect.crossShelfGain = -9.0f;
+            effect.tappedInput = tapped;
+            Stereo out = input;
+            for (size_t at = 0; at < out.size(); at += split) {
+                const unsigned n = std::min<unsigned>(split, static_cast<unsigned>(out.size() - at));
+                effect.processBlock(&out.left[at], &out.right[at], &out.left[at], &out.right[at], n);
+            }
+            return out;
+        };
+        const Stereo one = render(1);
+        for (unsigned split : {3000u, 77u}) {
+            const Stereo blocks = render(split);
+            EXPECT_EQ(blocks.left, one.left) << tapped;
+            EXPECT_EQ(blocks.right, one.right) << tapped;
         }
-        return out;
-    };
-    const Stereo one = render(1);
-    for (unsigned split : {3000u, 77u}) {
-        const Stereo blocks = render(split);
-        EXPECT_EQ(blocks.left, one.left);
-        EXPECT_EQ(blocks.right, one.right);
     }
 }
 
