@@ -63,18 +63,22 @@ float Modulator2::modulatedDelay(float& x) {
     return d;
 }
 
-float Modulator2::processLinear(float x) {
-    const float d = modulatedDelay(x);
+double Modulator2::writeAndFindRead(float x, float d, double shortest, double unread) {
     const uint32_t w = line.writeIndex;
     line.buffer[w & line.mask] = x;
     ++line.writeIndex;
     ++line.readIndex;
-
     double delay = static_cast<double>(d) * static_cast<double>(line.sampleRate);
-    if (!(delay >= kMinimumLinearDelay)) delay = kMinimumLinearDelay;
-    const double longest = static_cast<double>(line.size) - 2.0;
+    if (!(delay >= shortest)) delay = shortest;
+    const double longest = static_cast<double>(line.size) - unread;
     if (delay > longest) delay = longest;
-    const double p = static_cast<double>(line.size) + static_cast<double>(w & line.mask) - delay;
+    return static_cast<double>(line.size) + static_cast<double>(w & line.mask) - delay;
+}
+
+float Modulator2::processLinear(float x) {
+    const float d = modulatedDelay(x);
+    // The linear read looks one sample beyond the integer position.
+    const double p = writeAndFindRead(x, d, kMinimumLinearDelay, 2.0);
     const auto i = static_cast<uint32_t>(p);
     const double t = p - static_cast<double>(i);
     const double y0 = line.buffer[i & line.mask];
@@ -84,18 +88,9 @@ float Modulator2::processLinear(float x) {
 
 float Modulator2::process(float x) {
     const float d = modulatedDelay(x);
-    const uint32_t w = line.writeIndex;
-    line.buffer[w & line.mask] = x;
-    ++line.writeIndex;
-    ++line.readIndex;
-
     // The cubic reads one sample beyond the integer position and two before it, so the longest usable
     // delay leaves three slots of the ring unread.
-    double delay = static_cast<double>(d) * static_cast<double>(line.sampleRate);
-    if (!(delay >= kMinimumDelay)) delay = kMinimumDelay;
-    const double longest = static_cast<double>(line.size) - 3.0;
-    if (delay > longest) delay = longest;
-    const double p = static_cast<double>(line.size) + static_cast<double>(w & line.mask) - delay;
+    const double p = writeAndFindRead(x, d, kMinimumDelay, 3.0);
     const auto i = static_cast<uint32_t>(p);
     const double t = p - static_cast<double>(i);
     const double ym1 = line.buffer[(i - 1) & line.mask];

@@ -68,6 +68,9 @@ private:
     // Steps the oscillators and the noises; answers the delay in seconds and applies the amplitude noise
     // to x.
     float modulatedDelay(float& x);
+    // Writes x and answers the ring position (in samples, before masking) of a read d seconds back, held
+    // within shortest samples and the ring less `unread` slots.
+    double writeAndFindRead(float x, float d, double shortest, double unread);
 };
 
 } // namespace TESK
