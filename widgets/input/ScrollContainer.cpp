@@ -294,14 +294,9 @@ bool ScrollContainer::mouseButton(Point& position, int button, int released, Wid
     }
     bool taken = false;
     if (released == 1 || pressedInside) {
-        const Rect childClip = clipped(clip);
-        for (size_t i = children.size(); i-- > 0;) {
-            if (i >= children.size()) continue;
-            Widget* child = children[i];
-            if (!child->isVisible()) continue;
-            Point p(position);
-            taken = child->mouseButton(p, button, released, root, childClip) || taken;
-        }
+        taken = offerToChildren(position, clip, false, [&](Widget* child, Point& p, const Rect& childClip) {
+            return child->mouseButton(p, button, released, root, childClip);
+        });
     }
     dragging = false;
     if (content != nullptr && !taken && (contentHeight() > height() || contentWidth() > width()) &&
@@ -338,15 +333,10 @@ bool ScrollContainer::mouseMove(Point& position, int button, Widget* root, const
         lastMoveTime = now;
         scrollBy(truncateToInt(dx), truncateToInt(dy), true);
     }
-    bool taken = false;
-    const Rect childClip = clipped(clip);
-    for (size_t i = children.size(); i-- > 0;) {
-        if (i >= children.size()) continue;
-        Widget* child = children[i];
-        if (!child->isVisible()) continue;
-        Point p(position);
-        taken = child->mouseMove(p, button, root, childClip) || taken;
-    }
+    const bool taken =
+        offerToChildren(position, clip, false, [&](Widget* child, Point& p, const Rect& childClip) {
+            return child->mouseMove(p, button, root, childClip);
+        });
     if (!taken && content != nullptr &&
         ((vertical && contentHeight() > height()) || (horizontal && contentWidth() > width()))) {
         showDescription();
@@ -360,14 +350,10 @@ bool ScrollContainer::mouseWheel(Point& position, int flag, Widget* root, const 
     if (!mouseScrolling) return Container::mouseWheel(position, flag, root, clip, delta);
     if (!getAbsoluteRect().containsPoint(position)) return false;
     velocityX = velocityY = 0.0f;
-    const Rect childClip = clipped(clip);
-    for (size_t i = children.size(); i-- > 0;) {
-        if (i >= children.size()) continue;
-        Widget* child = children[i];
-        if (!child->isVisible()) continue;
-        Point p(position);
-        if (child->mouseWheel(p, flag, root, childClip, delta)) return true;
-    }
+    if (offerToChildren(position, clip, true, [&](Widget* child, Point& p, const Rect& childClip) {
+            return child->mouseWheel(p, flag, root, childClip, delta);
+        }))
+        return true;
     if (!(delta != 0.0f) || !std::isfinite(delta) || content == nullptr) return false;
     // A positive delta (the wheel turned away from the user) brings the start of the content into view.
     const float direction = delta > 0.0f ? 1.0f : -1.0f;

@@ -95,6 +95,23 @@ private:
     bool scrollsVertically();
     void inertiaStep();
     Rect clipped(const Rect& clip);
+    // Offers a pointer call to the visible children from the topmost down, each with the position unchanged
+    // and the clip cut to the container. Every child is offered the call unless stopAtFirst; answers
+    // whether any took it.
+    template <class Offer>
+    bool offerToChildren(const Point& position, const Rect& clip, bool stopAtFirst, Offer offer) {
+        const Rect childClip = clipped(clip);
+        bool taken = false;
+        for (size_t i = children.size(); i-- > 0;) {
+            if (i >= children.size()) continue; // a handler removed children
+            Widget* child = children[i];
+            if (!child->isVisible()) continue;
+            Point unchanged(position);
+            taken = offer(child, unchanged, childClip) || taken;
+            if (taken && stopAtFirst) return true;
+        }
+        return taken;
+    }
     static float decayFactor(float share, float seconds);
 
     std::unique_ptr<MultitouchCollector> collector;
