@@ -61,13 +61,14 @@ bool convert(const char* path, const std::string& outFolder) {
 }
 
 int usage(bool error) {
-    std::fprintf(error ? stderr : stdout,
-                 "usage: tesk-convert [--check] [--out <folder>] <script.txt>...\n"
-                 "Writes each plain script's scrambled copy (.tvm) and its resource pack (.bin) beside it, or\n"
-                 "into <folder>, and says what the engine will make of it: the plug-in's identity, host\n"
-                 "parameters and effect chain, and every line it would ignore or misread (by line number).\n"
-                 "--check  only check: write nothing; exit 1 when any script has a line the engine would\n"
-                 "         ignore or misread.\n");
+    std::fprintf(
+        error ? stderr : stdout,
+        "usage: tesk-convert [--check] [--out <folder>] <script.txt>...\n"
+        "Writes each plain script's scrambled copy (.tvm) and its resource pack (.bin) beside it, or\n"
+        "into <folder>, and says what the engine will make of it: the plug-in's identity, host\n"
+        "parameters and effect chain, and every line it would ignore or misread (by line number).\n"
+        "--check  only check: write nothing; exit 1 when any script has a line the engine would\n"
+        "         ignore or misread.\n");
     return error ? 2 : 0;
 }
 
@@ -102,8 +103,8 @@ int main(int argc, char** argv) {
     bool allGood = true;
     for (const char* path : scripts) {
         if (!isPlainScript(path)) {
-            std::fprintf(stderr, "tesk-convert: %s: only plain scripts with the extension .txt are converted\n",
-                         path);
+            std::fprintf(
+                stderr, "tesk-convert: %s: only plain scripts with the extension .txt are converted\n", path);
             allGood = false;
             continue;
         }

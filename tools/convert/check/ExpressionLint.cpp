@@ -10,7 +10,9 @@ namespace TESK {
 
 namespace {
 
-bool isBlank(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
+bool isBlank(char c) {
+    return c == '\t' || c == '\n' || c == '\r' || c == ' ';
+}
 
 // The bytes that end a name or number for the compiler.
 bool endsToken(char c) {
@@ -34,7 +36,9 @@ bool endsToken(char c) {
     }
 }
 
-std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+std::string quoted(std::string_view s) {
+    return "'" + std::string(s) + "'";
+}
 
 // Whether the whole token reads as a number (the compiler's reading of names it does not know).
 bool isWholeNumber(std::string_view token) {
@@ -87,7 +91,8 @@ std::vector<std::string> lintExpression(const TextHolder& text, const Expression
             case '*':
             case '/':
                 if (expectOperand && (c == '*' || c == '/'))
-                    problems.push_back("operator " + quoted(std::string_view(&s[i], 1)) + " has no left operand");
+                    problems.push_back("operator " + quoted(std::string_view(&s[i], 1)) +
+                                       " has no left operand");
                 // A leading '+' is dropped and a leading '-' negates.
                 if (!expectOperand || c == '*' || c == '/') expectOperand = true;
                 ++i;

@@ -92,7 +92,8 @@ std::string nearestKeyword(std::string_view word) {
 
 std::string leadingWord(const std::string& line) {
     size_t end = 0;
-    while (end < line.size() && line[end] != '(' && !std::isspace(static_cast<unsigned char>(line[end]))) ++end;
+    while (end < line.size() && line[end] != '(' && !std::isspace(static_cast<unsigned char>(line[end])))
+        ++end;
     return line.substr(0, end);
 }
 
@@ -172,7 +173,8 @@ ScriptChecker::Report ScriptChecker::check(const std::string& scriptPath) {
     report.readable = true;
     const std::vector<AcceptedLine> lines = acceptedLines(bytes);
     if (lines.empty()) {
-        report.findings.push_back({0, "the script has no line the engine would run: no plug-in is made from it"});
+        report.findings.push_back(
+            {0, "the script has no line the engine would run: no plug-in is made from it"});
         return report;
     }
 
@@ -214,13 +216,14 @@ ScriptChecker::Report ScriptChecker::check(const std::string& scriptPath) {
         if (keywordIndex < 0) {
             const std::string word = leadingWord(line.text);
             const std::string nearest = nearestKeyword(word);
-            say("unknown keyword '" + word + "'" + (nearest.empty() ? "" : " (did you mean '" + nearest + "'?)") +
-                ": the line is ignored");
+            say("unknown keyword '" + word + "'" +
+                (nearest.empty() ? "" : " (did you mean '" + nearest + "'?)") + ": the line is ignored");
             continue;
         }
         const std::string_view keyword = ScriptCommandTable::keywords()[static_cast<size_t>(keywordIndex)];
         if (!script.commands().hasHandler(keyword)) {
-            say("'" + std::string(keyword) + "' is a keyword this engine does not act on: the line is ignored");
+            say("'" + std::string(keyword) +
+                "' is a keyword this engine does not act on: the line is ignored");
             continue;
         }
         const std::vector<TextHolder> arguments = splitArguments(text);
@@ -234,8 +237,8 @@ ScriptChecker::Report ScriptChecker::check(const std::string& scriptPath) {
             }
         }
         if (k + 1 < bindingsBefore.size()) {
-            for (int32_t b = bindingsBefore[k]; b < bindingsBefore[k + 1] && b < static_cast<int32_t>(bindingTexts.size());
-                 ++b) {
+            for (int32_t b = bindingsBefore[k];
+                 b < bindingsBefore[k + 1] && b < static_cast<int32_t>(bindingTexts.size()); ++b) {
                 const std::string& expression = bindingTexts[static_cast<size_t>(b)];
                 for (const std::string& problem : lintExpression(TextHolder(expression.c_str()), names))
                     say("expression '" + expression + "': " + problem);
@@ -253,8 +256,8 @@ ScriptChecker::Report ScriptChecker::check(const std::string& scriptPath) {
 
     const ScriptSettings& settings = script.settings;
     report.summary.push_back("Plug-in:    " + std::string(settings.pluginName.getText()) + " (" +
-                             settings.shortName.getText() + "), by " + settings.vendor.getText() + ", version " +
-                             std::to_string(settings.vendorVersion) + ", id '" +
+                             settings.shortName.getText() + "), by " + settings.vendor.getText() +
+                             ", version " + std::to_string(settings.vendorVersion) + ", id '" +
                              fourCharacters(settings.uniqueId) + "'");
     const int32_t parameterCount = vm->getParameterCount();
     report.summary.push_back("Parameters: " + std::to_string(parameterCount));
@@ -269,10 +272,11 @@ ScriptChecker::Report ScriptChecker::check(const std::string& scriptPath) {
         for (const auto& [p, name] : chain)
             if (p == path) effects += (effects.empty() ? "" : " -> ") + name;
         if (!effects.empty())
-            report.summary.push_back("Path " + std::to_string(path) + (path == 6 ? " (on the sum): " : ":      ") +
-                                     effects);
+            report.summary.push_back("Path " + std::to_string(path) +
+                                     (path == 6 ? " (on the sum): " : ":      ") + effects);
     }
-    if (chain.empty()) report.summary.push_back("Effects:    none (the plug-in passes no audio through any effect)");
+    if (chain.empty())
+        report.summary.push_back("Effects:    none (the plug-in passes no audio through any effect)");
     vm.reset();
     return report;
 }
