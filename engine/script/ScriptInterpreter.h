@@ -159,8 +159,8 @@ private:
     bool bindingOverflowLogged = false;
 
     std::unique_ptr<FILE, FileCloser> conversionFile;
-    TextHolder conversionPath;   // the temporary file the copy is written to
-    TextHolder conversionTarget; // the copy's name when the script names no export
+    TextHolder conversionPath;         // the temporary file the copy is written to
+    TextHolder conversionTarget;       // the copy's name when the script names no export
     TextHolder conversionFolder;       // as set; empty: beside the script
     TextHolder conversionOutputFolder; // the folder of the run being converted
     LineObserver lineObserver;

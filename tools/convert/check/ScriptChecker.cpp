@@ -18,7 +18,10 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace TESK {
 
@@ -135,6 +138,32 @@ private:
     }
 };
 
+// The engine prints a few diagnostics of its own on standard output (animation list counts, band tables);
+// they are not the tool's to show, so standard output goes nowhere while the plug-in is built and taken
+// down.
+class QuietStandardOutput {
+public:
+    QuietStandardOutput() {
+        std::fflush(stdout);
+        saved = dup(STDOUT_FILENO);
+        const int nowhere = open("/dev/null", O_WRONLY);
+        if (saved >= 0 && nowhere >= 0) dup2(nowhere, STDOUT_FILENO);
+        if (nowhere >= 0) close(nowhere);
+    }
+    ~QuietStandardOutput() {
+        std::fflush(stdout);
+        if (saved >= 0) {
+            dup2(saved, STDOUT_FILENO);
+            close(saved);
+        }
+    }
+    QuietStandardOutput(const QuietStandardOutput&) = delete;
+    QuietStandardOutput& operator=(const QuietStandardOutput&) = delete;
+
+private:
+    int saved = -1;
+};
+
 // Both process-wide layers for the check, created and released as a host's instance would.
 class Layers {
 public:
@@ -181,6 +210,7 @@ ScriptChecker::Report ScriptChecker::check(const std::string& scriptPath) {
     // Built from the bytes in memory, so nothing is converted or written beside the script.
     std::vector<uint8_t> scrambled(bytes);
     ScriptKeystream::apply(scrambled.data(), scrambled.size());
+    QuietStandardOutput quiet;
     Layers layers;
     auto vm = std::make_unique<VirtualMachineGUI>(reinterpret_cast<const char*>(scrambled.data()),
                                                   static_cast<int32_t>(scrambled.size()), nullptr, 0);
