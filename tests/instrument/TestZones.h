@@ -68,7 +68,8 @@ inline InstrumentMessage controller(int number) {
 
 // Renders `frames` frames in blocks of `block`, appending the left channel to `out`.
 inline void renderInto(SampledInstrument& instrument, std::vector<float>& out, int frames, int block = 64) {
-    std::vector<float> left(size_t(block)), right(size_t(block));
+    const size_t size = static_cast<size_t>(block);
+    std::vector<float> left(size), right(size);
     for (int done = 0; done < frames; done += block) {
         const int n = std::min(block, frames - done);
         std::fill(left.begin(), left.end(), 0.0f);
