@@ -200,8 +200,9 @@ bool SampleVoice::handleHandOver() {
         const float lla = z.legatoLimitAttack;
         if (portaTime > 0.0f && lla > 0.0f && partnerKey >= 1 && partnerKey != key) {
             const float d = clampf(static_cast<float>(partnerKey - key), -lla, lla);
-            // The successor starts on the far side of its own pitch from the partner's and glides home.
-            glideStart = v > limit ? 0.0f : -d;
+            // The successor starts at the partner's pitch (within the legato limit) and glides to its own, as
+            // a played portamento sounds; the replaced voice meanwhile glides towards this one.
+            glideStart = v > limit ? 0.0f : d;
             glideTarget = 0.0f;
             glidePosition = 0;
             glideLength = static_cast<int32_t>(std::min(static_cast<float>(outputRate) * portaTime, 2.0e9f));
