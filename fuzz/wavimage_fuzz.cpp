@@ -1,8 +1,10 @@
 // Arbitrary bytes as a dropped-in recording: the RIFF WAVE reader, then a zone that loads them and reads
 // frames anywhere a voice could ask for one (inside the data, around the loop, far past its end and before
-// its start). libFuzzer's buffer has exactly the bytes given, so the sanitizers see any read beyond them;
-// the zone's own copy is checked the same way by its heap bounds.
+// its start), then a note on that zone played through an instrument. libFuzzer's buffer has exactly the
+// bytes given, so the sanitizers see any read beyond them; the zone's own copy is checked the same way by
+// its heap bounds.
 #include "instrument/SampleDataHolder.h"
+#include "instrument/SampledInstrument.h"
 #include "instrument/WaveImageReader.h"
 
 #include <cmath>
@@ -53,6 +55,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (int64_t n = 0; n < frames && n < 64; ++n) checkFrame(zone->readFrame(n, n + 1, 0.0f));
     zone->computeLoopSpeed(false);
-    delete zone;
+
+    // A note with a key and velocity from the input, released half way; the output must stay finite and
+    // the voice must not outlive a long release.
+    zone->lowKey = 0.0f;
+    zone->highKey = 127.0f;
+    zone->bypassBdf = size > 0 && (data[size - 1] & 1) ? 1.0f : 0.0f;
+    SampledInstrument instrument(2);
+    instrument.addZone(zone);
+    InstrumentMessage note;
+    note.type = InstrumentMessage::kNoteOn;
+    note.number = size > 1 ? data[size - 2] % 128 : 60;
+    note.value = size > 2 ? float(data[size - 3] % 128) : 100.0f;
+    instrument.pushMessage(note);
+    float left[256] = {}, right[256] = {};
+    for (int block = 0; block < 8; ++block) {
+        if (block == 4) {
+            note.type = InstrumentMessage::kNoteOff;
+            instrument.pushMessage(note);
+        }
+        instrument.render(left, right, 256);
+    }
+    for (int i = 0; i < 256; ++i) check(std::isfinite(left[i]) && std::isfinite(right[i]));
     return 0;
 }
