@@ -335,10 +335,13 @@ bool SampleDataHolder::hasLoop() const {
     return start >= 0 && start < std::min(loopEndFrame(), frameCount());
 }
 
-float SampleDataHolder::interpolate(int64_t n, float x, int32_t channel) const {
+bool SampleDataHolder::interpolationFrames(int64_t n, int64_t k[4]) const {
     const int64_t frames = frameCount();
-    if (frames <= 0) return 0.0f;
-    int64_t k[4] = {n - 1, n, n + 1, n + 2};
+    if (frames <= 0) return false;
+    k[0] = n - 1;
+    k[1] = n;
+    k[2] = n + 1;
+    k[3] = n + 2;
     const int64_t start = loopStartFrame();
     const int64_t end = std::min(loopEndFrame(), frames);
     const bool looped = start >= 0 && start < end;
@@ -346,25 +349,31 @@ float SampleDataHolder::interpolate(int64_t n, float x, int32_t channel) const {
         const int64_t length = end - start;
         for (int i = 0; i < 4; ++i) k[i] = start + positiveModulo(k[i] - start, length);
         if (n == 0) k[0] = 0;
-    } else {
-        if (!looped && (n < 0 || n + 1 >= frames)) return 0.0f;
-        for (int i = 0; i < 4; ++i) k[i] = std::clamp<int64_t>(k[i], 0, frames - 1);
+        return true;
     }
+    if (!looped && (n < 0 || n + 1 >= frames)) return false;
+    for (int i = 0; i < 4; ++i) k[i] = std::clamp<int64_t>(k[i], 0, frames - 1);
+    return true;
+}
+
+float SampleDataHolder::interpolate(const int64_t k[4], float x, int32_t channel) const {
     float y[4];
     for (int i = 0; i < 4; ++i) y[i] = decodeSample(sampleFormat, sampleData + k[i] * frameSize + channel);
     return cubic(y[0], y[1], y[2], y[3], x);
 }
 
 SampleDataHolder::Frame SampleDataHolder::readFrameMono(int64_t frame, int64_t, float fraction) const {
-    if (sampleData == nullptr) return {0.0f, 0.0f};
-    const float v = interpolate(frame, fraction, 0);
+    int64_t k[4];
+    if (sampleData == nullptr || !interpolationFrames(frame, k)) return {0.0f, 0.0f};
+    const float v = interpolate(k, fraction, 0);
     return {v, v};
 }
 
 SampleDataHolder::Frame SampleDataHolder::readFrame(int64_t frame, int64_t nextFrame, float fraction) const {
     if (secondChannelOffset == 0) return readFrameMono(frame, nextFrame, fraction);
-    if (sampleData == nullptr) return {0.0f, 0.0f};
-    return {interpolate(frame, fraction, 0), interpolate(frame, fraction, secondChannelOffset)};
+    int64_t k[4];
+    if (sampleData == nullptr || !interpolationFrames(frame, k)) return {0.0f, 0.0f};
+    return {interpolate(k, fraction, 0), interpolate(k, fraction, secondChannelOffset)};
 }
 
 SampleDataHolder::Frame SampleDataHolder::readFrameWrapped(int64_t frame, int64_t nextFrame,

@@ -181,8 +181,11 @@ public:
 private:
     // Records the setting for saving (unless light) under nameHash(name).
     void registerParameter(const SettingInfo& info);
-    // One channel (byte offset inside a frame) of the interpolated read.
-    float interpolate(int64_t frame, float fraction, int32_t channelOffset) const;
+    // The four frames around frame n that the interpolation reads, folded into the loop or held inside the
+    // data; false when the read gives silence.
+    bool interpolationFrames(int64_t n, int64_t k[4]) const;
+    // One channel (byte offset inside a frame) of the interpolated read over those frames.
+    float interpolate(const int64_t k[4], float fraction, int32_t channelOffset) const;
 };
 
 } // namespace TESK

@@ -292,7 +292,8 @@ void SampleVoice::render(float* left, float* right, int32_t frames) {
         const int64_t n = static_cast<int64_t>(position);
         const float fraction = static_cast<float>(position - static_cast<double>(n));
         if (variantS) {
-            if ((i & 8) == 0) updateFilterSettings(level, false);
+            // The bypassed filter is never run, so its settings need no refresh.
+            if ((i & 8) == 0 && z.bypassBdf == 0.0f) updateFilterSettings(level, false);
             SampleDataHolder::Frame f = z.readFrame(n, n + 1, fraction);
             if (z.bypassBdf != 0.0f) {
                 f.left *= bypassGain;
