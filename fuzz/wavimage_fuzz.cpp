@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(int64_t(info.dataOffset) + info.dataSize <= length);
     }
     if (info.sampleFormat != WaveSampleFormat::none)
-        check(info.secondChannelOffset + WaveImageReader::bytesPerSample(info.sampleFormat) <= info.frameSize);
+        check(info.secondChannelOffset + WaveImageReader::bytesPerSample(info.sampleFormat) <=
+              info.frameSize);
 
     SampleDataHolder* zone = new SampleDataHolder();
     zone->setParameterData(SampleDataHolder::kDataKind, SampleDataHolder::kWaveDataIndex, data, length, true);
@@ -46,8 +47,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int64_t frames = zone->frameCount();
     const int64_t start = zone->loopStartFrame();
     const int64_t end = zone->loopEndFrame();
-    const int64_t probes[] = {-3, -1, 0, 1, frames - 3, frames - 2, frames - 1, frames, frames + 5,
-                              start - 1, start, end - 2, end - 1, end, end + 5, int64_t(1) << 40,
+    const int64_t probes[] = {-3,
+                              -1,
+                              0,
+                              1,
+                              frames - 3,
+                              frames - 2,
+                              frames - 1,
+                              frames,
+                              frames + 5,
+                              start - 1,
+                              start,
+                              end - 2,
+                              end - 1,
+                              end,
+                              end + 5,
+                              int64_t(1) << 40,
                               std::numeric_limits<int64_t>::max() / 4};
     for (int64_t n : probes) {
         checkFrame(zone->readFrame(n, n + 1, 0.5f));

@@ -55,7 +55,9 @@ EnvelopeFollower::Step EnvelopeFollower::step() {
     const float remaining = duration - stageTime;
     const float samplesLeft = static_cast<float>(sampleRate) * remaining;
     // Converted with a bound: a NaN or huge duration from a zone's settings must not be undefined behaviour.
-    const int32_t samples = samplesLeft >= 2147483520.0f ? 2147483520 : (samplesLeft >= 1.0f ? static_cast<int32_t>(samplesLeft) : 0);
+    const int32_t samples = samplesLeft >= 2147483520.0f
+                                ? 2147483520
+                                : (samplesLeft >= 1.0f ? static_cast<int32_t>(samplesLeft) : 0);
     if (samples <= 0) {
         level = target;
         increment = 0.0f;

@@ -14,11 +14,11 @@ struct InstrumentMessage {
 
     int32_t type = kNoteOff;
     int64_t time = 0;
-    int32_t channel = 0;        // 0 .. 15
-    int32_t port = 0;           // 0 .. 15
-    int32_t number = 0;         // key or controller number
-    float value = 0.0f;         // velocity or controller value
-    float secondValue = 0.0f;   // tuning offset of a note in semitones
+    int32_t channel = 0;      // 0 .. 15
+    int32_t port = 0;         // 0 .. 15
+    int32_t number = 0;       // key or controller number
+    float value = 0.0f;       // velocity or controller value
+    float secondValue = 0.0f; // tuning offset of a note in semitones
 
     int32_t extendedChannel() const { return channel + 16 * port; }
 };

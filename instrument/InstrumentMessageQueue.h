@@ -27,7 +27,7 @@ public:
 
 private:
     int32_t capacity;
-    uint32_t readIndex = 0;  // wraps freely; slots are index & (capacity - 1)
+    uint32_t readIndex = 0; // wraps freely; slots are index & (capacity - 1)
     uint32_t writeIndex = 0;
     std::unique_ptr<InstrumentMessage[]> slots;
 };

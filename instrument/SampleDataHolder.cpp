@@ -136,12 +136,14 @@ constexpr float kFloatSampleLimit = 16.0f;
 // One sample of the format at p.
 float decodeSample(WaveSampleFormat format, const uint8_t* p) {
     switch (format) {
-        case WaveSampleFormat::unsigned8: return static_cast<float>(p[0]) * (1.0f / 128.0f) - 1.0f;
+        case WaveSampleFormat::unsigned8:
+            return static_cast<float>(p[0]) * (1.0f / 128.0f) - 1.0f;
         case WaveSampleFormat::signed16:
             return static_cast<float>(static_cast<int16_t>(p[0] | (p[1] << 8))) * (1.0f / 32768.0f);
         case WaveSampleFormat::signed24: {
             const int32_t v = static_cast<int32_t>((uint32_t(p[0]) << 8) | (uint32_t(p[1]) << 16) |
-                                                   (uint32_t(p[2]) << 24)) >> 8;
+                                                   (uint32_t(p[2]) << 24)) >>
+                              8;
             return static_cast<float>(v) * (1.0f / 8388608.0f);
         }
         case WaveSampleFormat::signed32: {
@@ -157,7 +159,8 @@ float decodeSample(WaveSampleFormat format, const uint8_t* p) {
             // values would overflow the interpolation into NaN on their way to the filters.
             return std::isfinite(v) ? std::clamp(v, -kFloatSampleLimit, kFloatSampleLimit) : 0.0f;
         }
-        default: return 0.0f;
+        default:
+            return 0.0f;
     }
 }
 
@@ -386,7 +389,8 @@ SampleDataHolder::Frame SampleDataHolder::readFrameWrapped(int64_t frame, int64_
     if (buffer == nullptr || bufferSize <= 0 || sampleBytes == 0) return {0.0f, 0.0f};
     auto sampleAt = [&](int64_t index, int32_t channel) {
         // index * frameSize may pass the int64 range for a position far into a loop: reduce first.
-        const int64_t offset = positiveModulo(positiveModulo(index, bufferSize) * frameSize, bufferSize) + channel;
+        const int64_t offset =
+            positiveModulo(positiveModulo(index, bufferSize) * frameSize, bufferSize) + channel;
         return offset + sampleBytes > bufferSize ? 0.0f : decodeSample(sampleFormat, buffer + offset);
     };
     const float left = sampleAt(nextFrame, 0) * fraction + sampleAt(frame, 0) * (1.0f - fraction);
@@ -399,7 +403,8 @@ SampleDataHolder::Frame SampleDataHolder::readFrameWrapped(int64_t frame, int64_
 void SampleDataHolder::writeFrame(int64_t frame, uint8_t* buffer, float left, float right) const {
     if (buffer == nullptr || frame < 0) return;
     auto put = [&](uint8_t* p, float value) {
-        const double scaled = std::clamp(static_cast<double>(value) * 2147483648.0, -2147483648.0, 2147483647.0);
+        const double scaled =
+            std::clamp(static_cast<double>(value) * 2147483648.0, -2147483648.0, 2147483647.0);
         const uint32_t v = static_cast<uint32_t>(static_cast<int32_t>(scaled));
         switch (sampleFormat) {
             case WaveSampleFormat::unsigned8:
@@ -417,8 +422,11 @@ void SampleDataHolder::writeFrame(int64_t frame, uint8_t* buffer, float left, fl
             case WaveSampleFormat::signed32:
                 for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
                 break;
-            case WaveSampleFormat::float32: std::memcpy(p, &value, 4); break;
-            default: break;
+            case WaveSampleFormat::float32:
+                std::memcpy(p, &value, 4);
+                break;
+            default:
+                break;
         }
     };
     uint8_t* p = buffer + frame * frameSize;

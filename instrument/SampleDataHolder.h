@@ -108,7 +108,7 @@ public:
     bool hasLoop() const;
     bool isStereo() const { return secondChannelOffset != 0; }
 
-    const uint8_t* sampleData = nullptr; // the data chunk's contents; null when there is nothing to play
+    const uint8_t* sampleData = nullptr;  // the data chunk's contents; null when there is nothing to play
     std::unique_ptr<uint8_t[]> waveImage; // the image as loaded plus kImagePadding zero bytes
     uint32_t waveImageSize = 0;           // without the padding
     int32_t dataOffset = 0;
@@ -122,61 +122,61 @@ public:
     int32_t waveSampleRate = 8000;
     WaveSampleFormat sampleFormat = WaveSampleFormat::none;
 
-    float sampleNote = 62.0f;                  // "Sample Note"
-    float lowKey = 50.0f;                      // "Low Key"
-    float highKey = 80.0f;                     // "High Key"
-    float lowVelocity = 0.0f;                  // "Low Velocity"
-    float highVelocity = 127.0f;               // "High Velocity"
-    float fixedTuning = 0.0f;                  // "Fixed tuning"
-    float loopStartPoint = 0.0f;               // "Loop Start Point", frames
-    float loopEndPoint = 0.0f;                 // "Loop End Point", frames, one past the loop
-    float loopSpeed = 1.0f;                    // "Loop Speed"
-    float gain = 0.0f;                         // "Gain", dB
-    float loudness = 0.0f;                     // "Loudness"
-    float crossfadeUp = 0.0f;                  // "Crossfade Up", dB per key
-    float crossfadeDown = 0.0f;                // "Crossfade Down"
-    float rawCrossfadeUp = 0.0f;               // "Raw Crossfade Up"
-    float rawCrossfadeDown = 0.0f;             // "Raw Crossfade Down"
-    float attackVelocity = 0.0f;               // "Attack Velocity", seconds
-    float attackCoefficient = 1.0f;            // "Attack Coefficient"
-    float monophonic = 0.0f;                   // "Monophonic": group number, 0 = polyphonic
-    float mpReleaseTime = 0.85f;               // "MP Release Time"
-    float mpReleaseTimeVelocity = 0.0f;        // "MP Release Time (Velocity)"
-    float mpReleaseCurvature = 0.25f;          // "MP Release Curvature"
-    float legatoLimitRelease = 0.25f;          // "Legato Limit Release", semitones
-    float legatoLimitAttack = 0.25f;           // "Legato Limit Attack", semitones
-    float minPortamentoTime = 0.0f;            // "Min Portamento Time", seconds
-    float maxPortamentoTime = 0.05f;           // "Max Portamento Time"
-    float mpStartTime = 0.0f;                  // "MP Start Time", seconds
-    float mpPortamentoStartTime = 0.0f;        // "MP Portamento Start Time"
-    float mpMinAttackTime = 0.1f;              // "MP Min Attack Time"
-    float mpMaxAttackTime = 0.1f;              // "MP Max Attack Time"
-    float mpAttackCurvature = 1.0f;            // "MP Attack Curvature"
-    float mpAttackCoefficient = 1.0f;          // "MP Attack Coefficient"
-    float portamentoVelocityLimit = 127.0f;    // "Portamento Velocity Limit"
-    float portamentoCurve = 1.0f;              // "Portamento Curve"
-    float mpReleaseDelay = 0.0f;               // "MP Release Delay"
-    float mpAltStartTime = 0.0f;               // "MP Alt. Start Time"
-    float mpLegatoStartTime = 0.0f;            // "MP Legato Start Time"
-    float legatoVelocityLimit = 127.0f;        // "Legato Velocity Limit"
-    float defaultStartTime = 0.0f;             // "Default Start Time", seconds
-    float parameterSpeed = 0.05f;              // "Parameter Speed", seconds
-    float startTimeVelocityDependence = 0.0f;  // "Start Time Velocity Dependence"
-    float noisySample = 0.0f;                  // "Noisy Sample"
-    EnvelopeFollower envelope;                 // the envelope settings and "Hold For Loop"
+    float sampleNote = 62.0f;                      // "Sample Note"
+    float lowKey = 50.0f;                          // "Low Key"
+    float highKey = 80.0f;                         // "High Key"
+    float lowVelocity = 0.0f;                      // "Low Velocity"
+    float highVelocity = 127.0f;                   // "High Velocity"
+    float fixedTuning = 0.0f;                      // "Fixed tuning"
+    float loopStartPoint = 0.0f;                   // "Loop Start Point", frames
+    float loopEndPoint = 0.0f;                     // "Loop End Point", frames, one past the loop
+    float loopSpeed = 1.0f;                        // "Loop Speed"
+    float gain = 0.0f;                             // "Gain", dB
+    float loudness = 0.0f;                         // "Loudness"
+    float crossfadeUp = 0.0f;                      // "Crossfade Up", dB per key
+    float crossfadeDown = 0.0f;                    // "Crossfade Down"
+    float rawCrossfadeUp = 0.0f;                   // "Raw Crossfade Up"
+    float rawCrossfadeDown = 0.0f;                 // "Raw Crossfade Down"
+    float attackVelocity = 0.0f;                   // "Attack Velocity", seconds
+    float attackCoefficient = 1.0f;                // "Attack Coefficient"
+    float monophonic = 0.0f;                       // "Monophonic": group number, 0 = polyphonic
+    float mpReleaseTime = 0.85f;                   // "MP Release Time"
+    float mpReleaseTimeVelocity = 0.0f;            // "MP Release Time (Velocity)"
+    float mpReleaseCurvature = 0.25f;              // "MP Release Curvature"
+    float legatoLimitRelease = 0.25f;              // "Legato Limit Release", semitones
+    float legatoLimitAttack = 0.25f;               // "Legato Limit Attack", semitones
+    float minPortamentoTime = 0.0f;                // "Min Portamento Time", seconds
+    float maxPortamentoTime = 0.05f;               // "Max Portamento Time"
+    float mpStartTime = 0.0f;                      // "MP Start Time", seconds
+    float mpPortamentoStartTime = 0.0f;            // "MP Portamento Start Time"
+    float mpMinAttackTime = 0.1f;                  // "MP Min Attack Time"
+    float mpMaxAttackTime = 0.1f;                  // "MP Max Attack Time"
+    float mpAttackCurvature = 1.0f;                // "MP Attack Curvature"
+    float mpAttackCoefficient = 1.0f;              // "MP Attack Coefficient"
+    float portamentoVelocityLimit = 127.0f;        // "Portamento Velocity Limit"
+    float portamentoCurve = 1.0f;                  // "Portamento Curve"
+    float mpReleaseDelay = 0.0f;                   // "MP Release Delay"
+    float mpAltStartTime = 0.0f;                   // "MP Alt. Start Time"
+    float mpLegatoStartTime = 0.0f;                // "MP Legato Start Time"
+    float legatoVelocityLimit = 127.0f;            // "Legato Velocity Limit"
+    float defaultStartTime = 0.0f;                 // "Default Start Time", seconds
+    float parameterSpeed = 0.05f;                  // "Parameter Speed", seconds
+    float startTimeVelocityDependence = 0.0f;      // "Start Time Velocity Dependence"
+    float noisySample = 0.0f;                      // "Noisy Sample"
+    EnvelopeFollower envelope;                     // the envelope settings and "Hold For Loop"
     std::vector<DebugParameterEditor*> editorRows; // built by the zone editor view; empty for light zones
     int32_t lastVelocity = 0;
     float lastFilterFrequency = 440.0f;
-    float q = 0.15f;                           // "Q"
-    float minDynamics = -70.0f;                // "Min Dynamics", dB
-    float velocityRange = 0.7f;                // "Velocity Range"
-    float maxDynamics = 25.0f;                 // "Max Dynamics", dB
-    float pitch = 1.0f;                        // "Pitch": filter frequency over the key's
-    float bypassBdf = 0.0f;                    // "Bypass BDF"
-    float dynamics = 1.0f;                     // "Dynamics": the filter's gain compensation
-    float lpFactorMax = 0.0f;                  // "LP Factor Max"
-    float lpCurve = 1.0f;                      // "LP Curve"
-    float frequencyQFactor = 0.0f;             // "Frequency Q Factor"
+    float q = 0.15f;               // "Q"
+    float minDynamics = -70.0f;    // "Min Dynamics", dB
+    float velocityRange = 0.7f;    // "Velocity Range"
+    float maxDynamics = 25.0f;     // "Max Dynamics", dB
+    float pitch = 1.0f;            // "Pitch": filter frequency over the key's
+    float bypassBdf = 0.0f;        // "Bypass BDF"
+    float dynamics = 1.0f;         // "Dynamics": the filter's gain compensation
+    float lpFactorMax = 0.0f;      // "LP Factor Max"
+    float lpCurve = 1.0f;          // "LP Curve"
+    float frequencyQFactor = 0.0f; // "Frequency Q Factor"
 
 private:
     // Records the setting for saving (unless light) under nameHash(name).

@@ -130,8 +130,8 @@ float SampleDataHolder::measureLoudness() const {
         highpass.processSample(&highL[i], &highR[i], left[i], right[i]);
     }
     BiquadFilter weighting;
-    auto weigh = [&](std::vector<float>& l, std::vector<float>& r, int32_t type, float gainDb, float frequency,
-                     float q) {
+    auto weigh = [&](std::vector<float>& l, std::vector<float>& r, int32_t type, float gainDb,
+                     float frequency, float q) {
         weighting.type = type;
         weighting.gainDb = gainDb;
         weighting.frequency = frequency;

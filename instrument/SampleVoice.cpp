@@ -99,7 +99,8 @@ void SampleVoice::start(SampleDataHolder* newZone, int32_t newKey, int32_t newVe
         envelope.level = envelope.attackTime <= 0.0f ? 1.0f : 0.0f;
         envelope.countdown = -1;
 
-        float ratio = z.fixedTuning != 0.0f ? 1.0f : approxPow2((static_cast<float>(key) - z.sampleNote) / 12.0f);
+        float ratio =
+            z.fixedTuning != 0.0f ? 1.0f : approxPow2((static_cast<float>(key) - z.sampleNote) / 12.0f);
         // Absurd unity notes from a zone's settings give absurd ratios; keep the step finite.
         ratio = std::isfinite(ratio) ? clampf(ratio, 0.0f, 65536.0f) : 1.0f;
         increment = static_cast<double>(z.waveSampleRate) * ratio / outputRate;
@@ -110,14 +111,16 @@ void SampleVoice::start(SampleDataHolder* newZone, int32_t newKey, int32_t newVe
         else if (ratio >= 1.0f)
             crossfadeDb = 0.0f;
         else
-            crossfadeDb = z.crossfadeDown != 0.0f ? z.crossfadeDown * (static_cast<float>(key) - z.sampleNote) : 0.0f;
+            crossfadeDb =
+                z.crossfadeDown != 0.0f ? z.crossfadeDown * (static_cast<float>(key) - z.sampleNote) : 0.0f;
         state = kSounding;
 
         const float frequency = z.pitch * 440.0f * approxPow2((static_cast<float>(key) - 69.0f) / 12.0f);
         filter.frequency = frequency;
         filter.q = z.frequencyQFactor > 0.0f ? frequency * z.frequencyQFactor : z.q;
         filter.rate = static_cast<float>(outputRate);
-        filter.lowpassPosition = approxPower((1.0f - static_cast<float>(velocity) / 127.0f) * z.lpFactorMax, z.lpCurve);
+        filter.lowpassPosition =
+            approxPower((1.0f - static_cast<float>(velocity) / 127.0f) * z.lpFactorMax, z.lpCurve);
         filter.gainDb = 0.0f; // replaced at the first render
         resetFilter();
         zone->lastVelocity = velocity;
@@ -148,7 +151,8 @@ void SampleVoice::updateFilterSettings(float level, bool fixedRule) {
     const SampleDataHolder& z = *zone;
     const bool useGain = instrument != nullptr && instrument->useGain;
     if (!useGain) voiceGain = 1.0f;
-    const float vf = instrument != nullptr && instrument->ignoreVelocity ? 1.0f : static_cast<float>(velocity) / 127.0f;
+    const float vf =
+        instrument != nullptr && instrument->ignoreVelocity ? 1.0f : static_cast<float>(velocity) / 127.0f;
     const float vr = z.velocityRange;
     const float dyn = (voiceGain * vr + 1.0f - vr) * (vf * vr + 1.0f - vr) * level;
     filter.gainDb = crossfadeDb - z.minDynamics + dyn * (z.minDynamics - z.maxDynamics);
@@ -193,8 +197,9 @@ bool SampleVoice::handleHandOver() {
             partner->envelope.releaseTime * z.mpReleaseDelay > voiceTime)
             return false;
         mode = kModeSuccessorHandled;
-        envelope.attackTime = z.mpMinAttackTime + (z.mpMaxAttackTime - z.mpMinAttackTime) *
-                                                      approxPower((127.0f - v) / 127.0f, z.mpAttackCoefficient);
+        envelope.attackTime =
+            z.mpMinAttackTime + (z.mpMaxAttackTime - z.mpMinAttackTime) *
+                                    approxPower((127.0f - v) / 127.0f, z.mpAttackCoefficient);
         envelope.attackCurvature = z.mpAttackCurvature;
         const double rate = z.waveSampleRate;
         const float lla = z.legatoLimitAttack;
@@ -278,8 +283,8 @@ void SampleVoice::render(float* left, float* right, int32_t frames) {
     if (looped && position >= static_cast<double>(loopStart)) envelope.holdForLoop = 0.0f;
 
     const bool variantS = z.isStereo() || z.bypassBdf != 0.0f;
-    const float bypassGain =
-        approxPow2((z.maxDynamics * 0.0125f - 1.5f + static_cast<float>(velocity) * 1.5f / 127.0f) * 3.321928f);
+    const float bypassGain = approxPow2(
+        (z.maxDynamics * 0.0125f - 1.5f + static_cast<float>(velocity) * 1.5f / 127.0f) * 3.321928f);
     const float s = smoothing;
     for (int32_t i = 0; i < frames; ++i) {
         const EnvelopeFollower::Step step = envelope.step();

@@ -22,7 +22,8 @@ int32_t wholeNumber(float value) {
 
 bool holdsNote(const SampleDataHolder& zone, int32_t key, float velocity) {
     const float k = static_cast<float>(key);
-    return zone.lowKey <= k && k <= zone.highKey && zone.lowVelocity <= velocity && velocity <= zone.highVelocity;
+    return zone.lowKey <= k && k <= zone.highKey && zone.lowVelocity <= velocity &&
+           velocity <= zone.highVelocity;
 }
 
 } // namespace
@@ -167,8 +168,11 @@ void SampledInstrument::handleEvent(const InstrumentMessage& message) {
                 for (SampleVoice* voice : activeVoices)
                     if (voice->state == SampleVoice::kSounding) voice->noteOff();
             return;
-        case InstrumentMessage::kNoteOn: startNote(message); break;
-        default: return;
+        case InstrumentMessage::kNoteOn:
+            startNote(message);
+            break;
+        default:
+            return;
     }
     recountActive();
     lastEventTime = message.time;
@@ -243,8 +247,8 @@ void SampledInstrument::handOverMonophonic(SampleVoice* voice, SampleDataHolder*
 
 int32_t SampledInstrument::countMatchingZones(int32_t key, int32_t velocity) const {
     const float v = static_cast<float>(velocity);
-    return static_cast<int32_t>(
-        std::count_if(zones.begin(), zones.end(), [&](const SampleDataHolder* z) { return holdsNote(*z, key, v); }));
+    return static_cast<int32_t>(std::count_if(
+        zones.begin(), zones.end(), [&](const SampleDataHolder* z) { return holdsNote(*z, key, v); }));
 }
 
 void SampledInstrument::silenceAll() {
@@ -268,8 +272,8 @@ void SampledInstrument::attachStream(SampleVoice* voice, SampleDataHolder* zone)
 }
 
 void SampledInstrument::recountActive() {
-    activeCount = static_cast<int32_t>(
-        std::count_if(activeVoices.begin(), activeVoices.end(), [](const SampleVoice* v) { return !v->isIdle(); }));
+    activeCount = static_cast<int32_t>(std::count_if(activeVoices.begin(), activeVoices.end(),
+                                                     [](const SampleVoice* v) { return !v->isIdle(); }));
 }
 
 void SampledInstrument::recomputeDataSize() {

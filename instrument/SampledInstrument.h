@@ -64,17 +64,17 @@ public:
     const std::vector<SampleVoice*>& getFreeVoices() const { return freeVoices; }
 
     int32_t polyphony = 0;
-    float sampleRate = 44100.0f; // output rate handed to the voices
-    int32_t activeCount = 0;     // voices not idle after the last note event; bounds those rendered
-    int64_t totalDataSize = 0;   // bytes of sample data in all zones
-    bool releaseSameKey = true;  // a new note first releases the voices of its key and channel
+    float sampleRate = 44100.0f;    // output rate handed to the voices
+    int32_t activeCount = 0;        // voices not idle after the last note event; bounds those rendered
+    int64_t totalDataSize = 0;      // bytes of sample data in all zones
+    bool releaseSameKey = true;     // a new note first releases the voices of its key and channel
     float stealReleaseTime = 0.05f; // seconds: the release of voices released by a new note or stolen
     int32_t stealReserve = 0;    // above 0: a new note releases all but the newest polyphony - reserve voices
     float gain = 1.0f;           // followed by the voices when useGain is on
     bool ignoreVelocity = false; // the filter dynamics take full velocity
     bool useGain = false;
-    int64_t lastEventTime = 0;   // time of the last note message handled
-    int32_t roundRobin = 0;      // counts started notes; rotates among matching zones
+    int64_t lastEventTime = 0;           // time of the last note message handled
+    int32_t roundRobin = 0;              // counts started notes; rotates among matching zones
     ThreadHandle streamThread = nullptr; // joined at destruction; no stream thread is started so far
     bool streamThreadRunning = true;
 

@@ -29,11 +29,16 @@ constexpr uint8_t kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80
 WaveSampleFormat formatFor(int32_t tag, int32_t bits) {
     if (tag == kTagPcm) {
         switch (bits) {
-            case 8: return WaveSampleFormat::unsigned8;
-            case 16: return WaveSampleFormat::signed16;
-            case 24: return WaveSampleFormat::signed24;
-            case 32: return WaveSampleFormat::signed32;
-            default: return WaveSampleFormat::none;
+            case 8:
+                return WaveSampleFormat::unsigned8;
+            case 16:
+                return WaveSampleFormat::signed16;
+            case 24:
+                return WaveSampleFormat::signed24;
+            case 32:
+                return WaveSampleFormat::signed32;
+            default:
+                return WaveSampleFormat::none;
         }
     }
     if (tag == kTagFloat && bits == 32) return WaveSampleFormat::float32;
@@ -79,12 +84,17 @@ void readSampler(const uint8_t* c, uint32_t size, WaveImageInfo& info) {
 
 int32_t WaveImageReader::bytesPerSample(WaveSampleFormat format) {
     switch (format) {
-        case WaveSampleFormat::unsigned8: return 1;
-        case WaveSampleFormat::signed16: return 2;
-        case WaveSampleFormat::signed24: return 3;
+        case WaveSampleFormat::unsigned8:
+            return 1;
+        case WaveSampleFormat::signed16:
+            return 2;
+        case WaveSampleFormat::signed24:
+            return 3;
         case WaveSampleFormat::signed32:
-        case WaveSampleFormat::float32: return 4;
-        default: return 0;
+        case WaveSampleFormat::float32:
+            return 4;
+        default:
+            return 0;
     }
 }
 

@@ -16,24 +16,24 @@ enum class WaveSampleFormat : int32_t {
 
 // What a RIFF WAVE image says about itself, every offset and size checked against the bytes present.
 struct WaveImageInfo {
-    bool hasFormat = false;            // a "fmt " chunk of at least 16 bytes was found
-    int32_t formatTag = 0;             // 1 integer PCM, 3 float; the sub-format's code for an extensible image
+    bool hasFormat = false; // a "fmt " chunk of at least 16 bytes was found
+    int32_t formatTag = 0;  // 1 integer PCM, 3 float; the sub-format's code for an extensible image
     int32_t channels = 0;
-    int32_t sampleRate = 0;            // frames per second
-    int32_t frameSize = 0;             // the block align, bytes per frame
-    int32_t bitsPerSample = 0;         // container bits of one sample
-    int32_t secondChannelOffset = 0;   // byte offset of the last channel inside a frame; 0 for mono
+    int32_t sampleRate = 0;          // frames per second
+    int32_t frameSize = 0;           // the block align, bytes per frame
+    int32_t bitsPerSample = 0;       // container bits of one sample
+    int32_t secondChannelOffset = 0; // byte offset of the last channel inside a frame; 0 for mono
     WaveSampleFormat sampleFormat = WaveSampleFormat::none;
 
-    bool hasData = false;              // a "data" chunk was found
-    int32_t dataOffset = 0;            // of the data chunk's contents in the image
-    int32_t dataSize = 0;              // clamped to the bytes present and cut to whole frames
+    bool hasData = false;   // a "data" chunk was found
+    int32_t dataOffset = 0; // of the data chunk's contents in the image
+    int32_t dataSize = 0;   // clamped to the bytes present and cut to whole frames
 
-    bool hasSampler = false;           // a "smpl" chunk of at least 36 bytes was found
-    float sampleNote = -1.0f;          // unity note plus pitch fraction; -1 without a sampler chunk
-    bool hasLoop = false;              // the sampler chunk holds a loop record inside its bytes
-    float loopStart = 0.0f;            // frames
-    float loopEnd = 0.0f;              // frames, one past the last frame of the loop, with its fraction
+    bool hasSampler = false;  // a "smpl" chunk of at least 36 bytes was found
+    float sampleNote = -1.0f; // unity note plus pitch fraction; -1 without a sampler chunk
+    bool hasLoop = false;     // the sampler chunk holds a loop record inside its bytes
+    float loopStart = 0.0f;   // frames
+    float loopEnd = 0.0f;     // frames, one past the last frame of the loop, with its fraction
 
     // A format the zones decode, with a data chunk holding at least one frame.
     bool isPlayable() const { return sampleFormat != WaveSampleFormat::none && hasData && dataSize > 0; }

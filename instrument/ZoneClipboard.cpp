@@ -6,15 +6,43 @@
 namespace TESK {
 namespace {
 
-const char* const settingsNames[] = {
-    "Attack Time", "Decay Time", "Sustain Level", "Release Time", "Attack Curvature", "Decay Curvature",
-    "Release Curvature", "Attack Velocity", "Attack Coefficient", "Hold For Loop", "MP Release Time",
-    "MP Release Time (Velocity)", "MP Release Curvature", "Legato Limit Release", "Legato Limit Attack",
-    "Min Portamento Time", "Max Portamento Time", "Parameter Speed", "MP Attack Coefficient",
-    "Portamento Velocity Limit", "MP Release Delay", "Legato Velocity Limit", "Portamento Curve", "Q",
-    "Max Dynamics", "Min Dynamics", "Pitch", "Dynamics", "Velocity Range", "Start Time Velocity Dependence",
-    "Frequency Q Factor", "MP Min Attack Time", "MP Max Attack Time", "MP Attack Curvature", "LP Factor Max",
-    "LP Curve", "Noisy Sample"};
+const char* const settingsNames[] = {"Attack Time",
+                                     "Decay Time",
+                                     "Sustain Level",
+                                     "Release Time",
+                                     "Attack Curvature",
+                                     "Decay Curvature",
+                                     "Release Curvature",
+                                     "Attack Velocity",
+                                     "Attack Coefficient",
+                                     "Hold For Loop",
+                                     "MP Release Time",
+                                     "MP Release Time (Velocity)",
+                                     "MP Release Curvature",
+                                     "Legato Limit Release",
+                                     "Legato Limit Attack",
+                                     "Min Portamento Time",
+                                     "Max Portamento Time",
+                                     "Parameter Speed",
+                                     "MP Attack Coefficient",
+                                     "Portamento Velocity Limit",
+                                     "MP Release Delay",
+                                     "Legato Velocity Limit",
+                                     "Portamento Curve",
+                                     "Q",
+                                     "Max Dynamics",
+                                     "Min Dynamics",
+                                     "Pitch",
+                                     "Dynamics",
+                                     "Velocity Range",
+                                     "Start Time Velocity Dependence",
+                                     "Frequency Q Factor",
+                                     "MP Min Attack Time",
+                                     "MP Max Attack Time",
+                                     "MP Attack Curvature",
+                                     "LP Factor Max",
+                                     "LP Curve",
+                                     "Noisy Sample"};
 
 const char* const rangeNames[] = {"Low Key", "High Key", "Low Velocity", "High Velocity", "Fixed tuning"};
 

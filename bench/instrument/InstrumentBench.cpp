@@ -32,8 +32,8 @@ std::vector<uint8_t> recording(int channels) {
 void renderVoices(benchmark::State& state, int channels, bool bypass, int voices) {
     const std::vector<uint8_t> image = recording(channels);
     TESK::SampleDataHolder* zone = new TESK::SampleDataHolder();
-    zone->setParameterData(TESK::SampleDataHolder::kDataKind, TESK::SampleDataHolder::kWaveDataIndex, image.data(),
-                           int32_t(image.size()), true);
+    zone->setParameterData(TESK::SampleDataHolder::kDataKind, TESK::SampleDataHolder::kWaveDataIndex,
+                           image.data(), int32_t(image.size()), true);
     zone->lowKey = 0.0f;
     zone->highKey = 127.0f;
     zone->bypassBdf = bypass ? 1.0f : 0.0f;

@@ -35,7 +35,8 @@ TEST(EnvelopeFollowerTest, StagesEndWhenTheirTimesSay) {
         int expectedEnd; // steps, -1: still active after 2 s
     };
     const Case cases[] = {
-        {"sustain 0 ends a held envelope after attack and decay", held(0.01f, 0.1f, 0.0f, 0.5f), false, 441 + 4410},
+        {"sustain 0 ends a held envelope after attack and decay", held(0.01f, 0.1f, 0.0f, 0.5f), false,
+         441 + 4410},
         {"sustain 1 holds", held(0.0f, 0.1f, 1.0f, 0.5f), false, -1},
         {"release from full level", held(0.0f, 0.1f, 1.0f, 0.2f), true, 8820},
     };

@@ -59,16 +59,21 @@ TEST(SampleDataHolderTest, LoadingTakesFormatUnityNoteAndTheLastLoop) {
     };
     const std::vector<uint8_t> frames = WavBuilder::pcm16(ramp(200));
     const Case cases[] = {
-        {"no sampler chunk: note 60", WavBuilder().fmt(1, 1, 44100, 2, 16).data(frames).build(), 60, 0, 0, 0, true},
+        {"no sampler chunk: note 60", WavBuilder().fmt(1, 1, 44100, 2, 16).data(frames).build(), 60, 0, 0, 0,
+         true},
         {"no data chunk keeps -1", WavBuilder().fmt(1, 1, 44100, 2, 16).build(), -1, 0, 0, 0, false},
-        {"no data chunk keeps the sampler's note", WavBuilder().fmt(1, 1, 44100, 2, 16).smpl(64, 0, {}).build(), 64, 0,
-         0, 0, false},
+        {"no data chunk keeps the sampler's note",
+         WavBuilder().fmt(1, 1, 44100, 2, 16).smpl(64, 0, {}).build(), 64, 0, 0, 0, false},
         {"three loops, the last counts",
-         WavBuilder().fmt(1, 2, 44100, 4, 16).smpl(61, 0, {{1, 5, 0}, {2, 6, 0}, {10, 40, 0}}).data(frames).build(),
+         WavBuilder()
+             .fmt(1, 2, 44100, 4, 16)
+             .smpl(61, 0, {{1, 5, 0}, {2, 6, 0}, {10, 40, 0}})
+             .data(frames)
+             .build(),
          61, 10, 41, 2, true},
         {"a loop end beyond the data is cut to the frames",
-         WavBuilder().fmt(1, 1, 44100, 2, 16).smpl(61, 0, {{10, 5000, 0}}).data(frames).build(), 61, 10, 200, 0,
-         true},
+         WavBuilder().fmt(1, 1, 44100, 2, 16).smpl(61, 0, {{10, 5000, 0}}).data(frames).build(), 61, 10, 200,
+         0, true},
         {"a refused format is silent", WavBuilder().fmt(2, 1, 44100, 2, 16).data(frames).build(), -1, 0, 0, 0,
          false},
     };
@@ -86,18 +91,23 @@ TEST(SampleDataHolderTest, LoadingTakesFormatUnityNoteAndTheLastLoop) {
 
 TEST(SampleDataHolderTest, TheSavedImageIsTheLoadedOneEvenWithALoop) {
     // A loop in the middle of a ramp: whatever playback prepares, the bytes after the loop end must stay.
-    const std::vector<uint8_t> image =
-        WavBuilder().fmt(1, 1, 44100, 2, 16).smpl(60, 0, {{10, 49, 0}}).data(WavBuilder::pcm16(ramp(100))).build();
+    const std::vector<uint8_t> image = WavBuilder()
+                                           .fmt(1, 1, 44100, 2, 16)
+                                           .smpl(60, 0, {{10, 49, 0}})
+                                           .data(WavBuilder::pcm16(ramp(100)))
+                                           .build();
     auto zone = zoneWith(image);
     ASSERT_TRUE(zone->hasLoop());
     const void* bytes = nullptr;
     int32_t length = 0;
     bool valid = false;
-    zone->getParameterData(SampleDataHolder::kDataKind, SampleDataHolder::kWaveDataIndex, bytes, length, valid);
+    zone->getParameterData(SampleDataHolder::kDataKind, SampleDataHolder::kWaveDataIndex, bytes, length,
+                           valid);
     ASSERT_TRUE(valid);
     ASSERT_EQ(length, int32_t(image.size()));
-    EXPECT_EQ(std::vector<uint8_t>(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + length),
-              image);
+    EXPECT_EQ(
+        std::vector<uint8_t>(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + length),
+        image);
     // Moving the loop end later plays the recording there, not copied loop material.
     zone->loopEndPoint = 90.0f;
     EXPECT_NEAR(zone->readFrame(60, 61, 0.0f).left, 6000.0f / 32768.0f, 1e-6f);
@@ -208,15 +218,18 @@ TEST(SampleDataHolderTest, LoopSpeedIsKeptOnlyNearTheUnityNotesFrequency) {
 
 TEST(SampleDataHolderTest, ASineOf440HertzEstimatesNote69) {
     std::vector<int16_t> sine;
-    for (int i = 0; i < 44100; ++i) sine.push_back(int16_t(std::lrint(16000.0 * std::sin(2.0 * M_PI * 440.0 * i / 44100.0))));
-    const std::vector<uint8_t> image = WavBuilder().fmt(1, 1, 44100, 2, 16).data(WavBuilder::pcm16(sine)).build();
+    for (int i = 0; i < 44100; ++i)
+        sine.push_back(int16_t(std::lrint(16000.0 * std::sin(2.0 * M_PI * 440.0 * i / 44100.0))));
+    const std::vector<uint8_t> image =
+        WavBuilder().fmt(1, 1, 44100, 2, 16).data(WavBuilder::pcm16(sine)).build();
     skipPitchAnalysis = false;
     auto zone = zoneWith(image);
     skipPitchAnalysis = true;
     EXPECT_EQ(zone->sampleNote, 69.0f);
     EXPECT_NEAR(zone->estimatePitch(0.75f), 440.0f, 440.0f * 0.01f);
     // Too short for the analysis window: the rate over the frame count.
-    auto shortZone = zoneWith(WavBuilder().fmt(1, 1, 44100, 2, 16).data(WavBuilder::pcm16(ramp(441))).build());
+    auto shortZone =
+        zoneWith(WavBuilder().fmt(1, 1, 44100, 2, 16).data(WavBuilder::pcm16(ramp(441))).build());
     EXPECT_FLOAT_EQ(shortZone->estimatePitch(0.5f), 100.0f);
 }
 
@@ -235,7 +248,8 @@ TEST(SampleDataHolderTest, LoudnessRisesSixDecibelsWithTwiceTheAmplitude) {
 TEST(SampleDataHolderTest, PathBlockRecordsOrLoadsAndAnswersTheRightPath) {
     SampleDataHolder zone;
     const char path[] = "/nonexistent/zone.wav";
-    zone.setParameterData(SampleDataHolder::kDataKind, SampleDataHolder::kPathIndex, path, sizeof(path), false);
+    zone.setParameterData(SampleDataHolder::kDataKind, SampleDataHolder::kPathIndex, path, sizeof(path),
+                          false);
     EXPECT_EQ(zone.storedPath, path);
     EXPECT_TRUE(zone.wavePath.isEmpty());
     const void* bytes = nullptr;
@@ -247,13 +261,15 @@ TEST(SampleDataHolderTest, PathBlockRecordsOrLoadsAndAnswersTheRightPath) {
     EXPECT_EQ(length, int32_t(sizeof(path)));
     // With notification the file is loaded; a missing one still becomes the wave path.
     const char other[] = "/nonexistent/other.wav";
-    zone.setParameterData(SampleDataHolder::kDataKind, SampleDataHolder::kPathIndex, other, sizeof(other), true);
+    zone.setParameterData(SampleDataHolder::kDataKind, SampleDataHolder::kPathIndex, other, sizeof(other),
+                          true);
     EXPECT_EQ(zone.wavePath, other);
     zone.getParameterData(SampleDataHolder::kDataKind, SampleDataHolder::kPathIndex, bytes, length, valid);
     EXPECT_STREQ(static_cast<const char*>(bytes), other);
     // No image: the wave data block is not answered.
     valid = false;
-    zone.getParameterData(SampleDataHolder::kDataKind, SampleDataHolder::kWaveDataIndex, bytes, length, valid);
+    zone.getParameterData(SampleDataHolder::kDataKind, SampleDataHolder::kWaveDataIndex, bytes, length,
+                          valid);
     EXPECT_FALSE(valid);
 }
 
@@ -286,7 +302,8 @@ TEST(SampleDataHolderTest, CopySettingsTakesRangesLoopAndEnvelopeOnly) {
 
 TEST(SampleDataHolderTest, TheClipboardsHoldTheDefaultsOfTheFirstZone) {
     SampleDataHolder first;
-    first.q = 3.0f; // after construction: the clipboards were filled by an earlier zone or by this one's defaults
+    first.q =
+        3.0f; // after construction: the clipboards were filled by an earlier zone or by this one's defaults
     SampleDataHolder second;
     EXPECT_EQ(zoneSettingsClipboard().getLocalValues().size(), 37u);
     EXPECT_EQ(zoneFullClipboard().getLocalValues().size(), 42u);

@@ -126,7 +126,8 @@ TEST(SampleVoiceTest, LoopSpeedAppliesInsideTheLoopOnly) {
     // Unlooped head of 4000 frames of 441 Hz, then a loop of 4000 frames of the same: Loop Speed 2 doubles
     // the pitch only once the loop is reached.
     std::vector<int16_t> samples;
-    for (int i = 0; i < 8000; ++i) samples.push_back(int16_t(std::lrint(16000.0 * std::sin(2.0 * M_PI * i / 100.0))));
+    for (int i = 0; i < 8000; ++i)
+        samples.push_back(int16_t(std::lrint(16000.0 * std::sin(2.0 * M_PI * i / 100.0))));
     SampleDataHolder* zone = newZone(WavBuilder()
                                          .fmt(1, 1, 44100, 2, 16)
                                          .smpl(60, 0, {{4000, 7999, 0}})
@@ -145,7 +146,10 @@ TEST(SampleVoiceTest, LoopSpeedAppliesInsideTheLoopOnly) {
 }
 
 TEST(SampleVoiceTest, WithoutALoopTheVoiceEndsAtTheLastFrameWhileTheKeyIsHeld) {
-    SampleDataHolder* zone = newZone(WavBuilder().fmt(1, 1, 44100, 2, 16).data(WavBuilder::pcm16(std::vector<int16_t>(1000, 8000))).build());
+    SampleDataHolder* zone = newZone(WavBuilder()
+                                         .fmt(1, 1, 44100, 2, 16)
+                                         .data(WavBuilder::pcm16(std::vector<int16_t>(1000, 8000)))
+                                         .build());
     zone->bypassBdf = 1.0f;
     SampledInstrument instrument(2);
     instrument.addZone(zone);
@@ -160,7 +164,8 @@ TEST(SampleVoiceTest, WithoutALoopTheVoiceEndsAtTheLastFrameWhileTheKeyIsHeld) {
 }
 
 TEST(SampleVoiceTest, ZonesWithoutDataNeverLeaveAStuckVoice) {
-    SampleDataHolder* silent = newZone(WavBuilder().fmt(2, 1, 44100, 2, 16).data(std::vector<uint8_t>(100)).build());
+    SampleDataHolder* silent =
+        newZone(WavBuilder().fmt(2, 1, 44100, 2, 16).data(std::vector<uint8_t>(100)).build());
     SampledInstrument instrument(2);
     instrument.addZone(silent);
     std::vector<float> out;

@@ -38,8 +38,9 @@ public:
             put16(c, bits);
             put32(c, 3);
             put16(c, subFormat);
-            const uint8_t tail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
-                                      0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, validGuid ? uint8_t(0x71) : uint8_t(0)};
+            const uint8_t tail[14] = {
+                0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, validGuid ? uint8_t(0x71) : uint8_t(0)};
             c.insert(c.end(), tail, tail + 14);
         }
         c.resize(size);
@@ -49,8 +50,8 @@ public:
     // Samples are stored as given (already little-endian bytes).
     WavBuilder& data(const std::vector<uint8_t>& samples) { return chunk("data", samples); }
 
-    WavBuilder& smpl(int32_t note, uint32_t fraction, const std::vector<Loop>& loops, int32_t declaredCount = -1,
-                     int32_t declaredSize = -1) {
+    WavBuilder& smpl(int32_t note, uint32_t fraction, const std::vector<Loop>& loops,
+                     int32_t declaredCount = -1, int32_t declaredSize = -1) {
         std::vector<uint8_t> c;
         for (int i = 0; i < 3; ++i) put32(c, 0); // manufacturer, product, period
         put32(c, uint32_t(note));
