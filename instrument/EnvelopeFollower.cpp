@@ -97,6 +97,18 @@ void EnvelopeFollower::release(float time, float curvature) {
     }
 }
 
+void EnvelopeFollower::copySettings(const EnvelopeFollower& other) {
+    sampleRate = other.sampleRate;
+    attackTime = other.attackTime;
+    decayTime = other.decayTime;
+    sustainLevel = other.sustainLevel;
+    releaseTime = other.releaseTime;
+    attackCurvature = other.attackCurvature;
+    decayCurvature = other.decayCurvature;
+    releaseCurvature = other.releaseCurvature;
+    holdForLoop = other.holdForLoop;
+}
+
 void EnvelopeFollower::noteOff() {
     held = false;
     stageTime = 0.0f;

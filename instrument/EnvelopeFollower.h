@@ -27,6 +27,8 @@ public:
     void release(float time, float curvature);
     // What a note-off does: leaves the held phase with the settings as they are.
     void noteOff();
+    // The sample rate, the seven stage settings and "Hold For Loop" of another envelope.
+    void copySettings(const EnvelopeFollower& other);
 
     // Samples left in the current linear segment; -1 forces a recalculation.
     int32_t countdown = -1;

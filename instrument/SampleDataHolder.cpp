@@ -309,15 +309,7 @@ void SampleDataHolder::copySettings(const SampleDataHolder& other) {
     loopStartPoint = other.loopStartPoint;
     loopEndPoint = other.loopEndPoint;
     loopSpeed = other.loopSpeed;
-    envelope.sampleRate = other.envelope.sampleRate;
-    envelope.attackTime = other.envelope.attackTime;
-    envelope.decayTime = other.envelope.decayTime;
-    envelope.sustainLevel = other.envelope.sustainLevel;
-    envelope.releaseTime = other.envelope.releaseTime;
-    envelope.attackCurvature = other.envelope.attackCurvature;
-    envelope.decayCurvature = other.envelope.decayCurvature;
-    envelope.releaseCurvature = other.envelope.releaseCurvature;
-    envelope.holdForLoop = other.envelope.holdForLoop;
+    envelope.copySettings(other.envelope);
 }
 
 void SampleDataHolder::refreshRows(int64_t index) {

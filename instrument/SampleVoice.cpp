@@ -79,20 +79,12 @@ void SampleVoice::start(SampleDataHolder* newZone, int32_t newKey, int32_t newVe
         velocity = newVelocity;
         outputRate = rate > 0 ? rate : 44100;
         const SampleDataHolder& z = *zone;
-        const float attackTime = z.envelope.attackTime;
-        envelope.sampleRate = z.envelope.sampleRate;
-        envelope.decayTime = z.envelope.decayTime;
-        envelope.sustainLevel = z.envelope.sustainLevel;
-        envelope.releaseTime = z.envelope.releaseTime;
-        envelope.attackCurvature = z.envelope.attackCurvature;
-        envelope.decayCurvature = z.envelope.decayCurvature;
-        envelope.releaseCurvature = z.envelope.releaseCurvature;
-        envelope.holdForLoop = z.envelope.holdForLoop;
+        envelope.copySettings(z.envelope);
         envelope.releaseAfterAttack = z.envelope.releaseAfterAttack;
         envelope.halted = false;
 
         const float l = static_cast<float>(127 - velocity) / 127.0f;
-        envelope.attackTime = attackTime + z.attackVelocity * approxPower(l, z.attackCoefficient);
+        envelope.attackTime = z.envelope.attackTime + z.attackVelocity * approxPower(l, z.attackCoefficient);
         envelope.held = true;
         envelope.inAttack = true;
         envelope.stageTime = 0.0f;

@@ -25,6 +25,16 @@ double measuredFrequency(const std::vector<float>& x, size_t from, double rate) 
     return crossings > 1 ? (crossings - 1) * rate / (last - first) : 0.0;
 }
 
+// Plays one held note on the zone through an instrument of two voices and answers the left channel.
+std::vector<float> playHeld(SampleDataHolder* zone, const InstrumentMessage& note, int frames) {
+    SampledInstrument instrument(2);
+    instrument.addZone(zone);
+    instrument.pushMessage(note);
+    std::vector<float> out;
+    renderInto(instrument, out, frames);
+    return out;
+}
+
 TEST(SampleVoiceTest, EnvelopeTimingFollowsTheZoneSettings) {
     // Linear stages on a constant recording with the band filter bypassed: the output is the envelope
     // times a fixed gain.
@@ -76,11 +86,7 @@ TEST(SampleVoiceTest, PitchFollowsTheKey) {
         SampleDataHolder* zone = newZone(loopedSineImage(100, 40));
         zone->bypassBdf = 1.0f;
         zone->fixedTuning = c.fixedTuning ? 1.0f : 0.0f;
-        SampledInstrument instrument(2);
-        instrument.addZone(zone);
-        instrument.pushMessage(noteOn(c.key, 100));
-        std::vector<float> out;
-        renderInto(instrument, out, 44100);
+        const std::vector<float> out = playHeld(zone, noteOn(c.key, 100), 44100);
         EXPECT_NEAR(measuredFrequency(out, 4410, 44100.0), c.expected, c.expected * 0.002) << c.key;
     }
 }
@@ -89,13 +95,9 @@ TEST(SampleVoiceTest, TheTuningOffsetDetunesBySemitones) {
     SampleDataHolder* zone = newZone(loopedSineImage(100, 40));
     zone->bypassBdf = 1.0f;
     zone->parameterSpeed = 0.001f;
-    SampledInstrument instrument(2);
-    instrument.addZone(zone);
     InstrumentMessage note = noteOn(60, 100);
     note.secondValue = -12.0f;
-    instrument.pushMessage(note);
-    std::vector<float> out;
-    renderInto(instrument, out, 44100);
+    const std::vector<float> out = playHeld(zone, note, 44100);
     EXPECT_NEAR(measuredFrequency(out, 4410, 44100.0), 220.5, 220.5 * 0.002);
 }
 
@@ -106,11 +108,7 @@ TEST(SampleVoiceTest, LoopsPlaySeamlessly) {
         zone->bypassBdf = mono ? 0.0f : 1.0f;
         zone->minDynamics = 0.0f;
         zone->maxDynamics = 0.0f; // the band filter as a plain pass-through when it runs
-        SampledInstrument instrument(2);
-        instrument.addZone(zone);
-        instrument.pushMessage(noteOn(61, 127));
-        std::vector<float> out;
-        renderInto(instrument, out, 44100);
+        const std::vector<float> out = playHeld(zone, noteOn(61, 127), 44100);
         float peak = 0.0f, largestStep = 0.0f;
         for (size_t i = 2000; i < out.size(); ++i) {
             peak = std::max(peak, std::fabs(out[i]));
@@ -135,11 +133,7 @@ TEST(SampleVoiceTest, LoopSpeedAppliesInsideTheLoopOnly) {
                                          .build());
     zone->bypassBdf = 1.0f;
     zone->loopSpeed = 2.0f;
-    SampledInstrument instrument(2);
-    instrument.addZone(zone);
-    instrument.pushMessage(noteOn(60, 100));
-    std::vector<float> out;
-    renderInto(instrument, out, 30000);
+    const std::vector<float> out = playHeld(zone, noteOn(60, 100), 30000);
     const std::vector<float> head(out.begin(), out.begin() + 3900);
     EXPECT_NEAR(measuredFrequency(head, 0, 44100.0), 441.0, 1.0);
     EXPECT_NEAR(measuredFrequency(out, 4100, 44100.0), 882.0, 2.0);
