@@ -12,7 +12,7 @@ namespace TESK {
 // same thread, or serialises the two.
 class InstrumentMessageQueue {
 public:
-    static constexpr int32_t kDefaultCapacity = 4096;
+    static constexpr int32_t kDefaultCapacity = 1024; // far more than a block of host events holds
 
     // Capacity rounded up to a power of two, at least 2.
     explicit InstrumentMessageQueue(int32_t capacity = kDefaultCapacity);
