@@ -12,6 +12,20 @@
 namespace TESK {
 namespace {
 
+double measuredFrequency(const std::vector<float>& x, size_t from, double rate) {
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+    for (size_t i = from + 1; i < x.size(); ++i) {
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f) {
+            const double t = double(i - 1) + x[i - 1] / double(x[i - 1] - x[i]);
+            if (first < 0.0) first = t;
+            last = t;
+            ++crossings;
+        }
+    }
+    return crossings > 1 ? (crossings - 1) * rate / (last - first) : 0.0;
+}
+
 // An instrument with `zoneCount` zones on one looped recording covering every key and velocity.
 struct Rig {
     explicit Rig(int polyphony, int zoneCount = 1) : instrument(polyphony) {
@@ -189,6 +203,39 @@ TEST(SampledInstrumentTest, MonophonicGroupsHandOverAndGlide) {
         rig.play({noteOn(67, c.velocity)});
         EXPECT_EQ(rig.instrument.getActiveVoices().front()->legatoDepth, 2);
     }
+}
+
+TEST(SampledInstrumentTest, APortamentoRisesFromTheOldPitchToTheNewOne) {
+    // 441 Hz at key 60; key 72 follows legato with a 0.1 s portamento while the old note is cut at once.
+    SampleDataHolder* zone = newZone(loopedSineImage(100, 40));
+    zone->bypassBdf = 1.0f;
+    zone->monophonic = 1.0f;
+    zone->portamentoVelocityLimit = 127.0f;
+    zone->maxPortamentoTime = 0.1f;
+    zone->legatoLimitRelease = zone->legatoLimitAttack = 12.0f;
+    zone->mpReleaseTime = 0.001f;
+    zone->mpMinAttackTime = zone->mpMaxAttackTime = 0.0f;
+    zone->parameterSpeed = 0.001f; // the voice follows each glide step at once
+    SampledInstrument instrument(2);
+    instrument.addZone(zone);
+    instrument.pushMessage(noteOn(60, 100));
+    std::vector<float> out;
+    renderInto(instrument, out, 4410);
+    instrument.pushMessage(noteOn(72, 1));
+    out.clear();
+    renderInto(instrument, out, 22050);
+    auto frequencyIn = [&](size_t from, size_t to) {
+        return measuredFrequency(std::vector<float>(out.begin() + long(from), out.begin() + long(to)), 0,
+                                 44100.0);
+    };
+    const double early = frequencyIn(441, 1323);   // 10 to 30 ms: 8 to 11 semitones below the new key
+    const double middle = frequencyIn(2646, 3528); // 60 to 80 ms: 2 to 5 semitones below
+    const double late = frequencyIn(8820, 22050);  // after the glide
+    EXPECT_GT(early, 441.0 * std::pow(2.0, 0.5 / 12.0));
+    EXPECT_LT(early, 882.0 * std::pow(2.0, -7.5 / 12.0));
+    EXPECT_GT(middle, 882.0 * std::pow(2.0, -5.5 / 12.0));
+    EXPECT_LT(middle, 882.0 * std::pow(2.0, -1.5 / 12.0));
+    EXPECT_NEAR(late, 882.0, 882.0 * 0.002);
 }
 
 TEST(SampledInstrumentTest, TheSuccessorWaitsForTheReleaseDelay) {
