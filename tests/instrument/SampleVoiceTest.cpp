@@ -9,22 +9,6 @@
 namespace TESK {
 namespace {
 
-// Frequency from the upward zero crossings between `from` and the end, each crossing placed by linear
-// interpolation: an estimate independent of how the voice resamples.
-double measuredFrequency(const std::vector<float>& x, size_t from, double rate) {
-    double first = -1.0, last = -1.0;
-    int crossings = 0;
-    for (size_t i = from + 1; i < x.size(); ++i) {
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f) {
-            const double t = double(i - 1) + x[i - 1] / double(x[i - 1] - x[i]);
-            if (first < 0.0) first = t;
-            last = t;
-            ++crossings;
-        }
-    }
-    return crossings > 1 ? (crossings - 1) * rate / (last - first) : 0.0;
-}
-
 // Plays one held note on the zone through an instrument of two voices and answers the left channel.
 std::vector<float> playHeld(SampleDataHolder* zone, const InstrumentMessage& note, int frames) {
     SampledInstrument instrument(2);
