@@ -39,7 +39,7 @@ public:
     SampleDataHolder* addZoneFromFile(const TextHolder& path, int32_t lowKey, int32_t highKey,
                                       int32_t lowVelocity, int32_t highVelocity);
     // Takes every occurrence of the zone out of the list, throws actionZoneRemoved and releases it; a zone
-    // that is not in the list is left alone. Not while a voice may still play it: silenceAll first.
+    // that is not in the list is left alone. Voices still playing it hold their own reference.
     void removeZone(SampleDataHolder* zone);
     // actionVoiceFinished from a voice is consumed; actionZoneRemoved removes the zone; the rest is relayed.
     void actionPerformed(const ActionEvent& event) override;
