@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/widget/Container.h"
+#include "tests/support/gl/OffscreenGLGraphics.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace TESK {
+
+// Mesa's software rasteriser runs one thread per core unless told otherwise; LeakSanitizer cannot stop
+// those threads at exit and gives up. Drawing on the calling thread keeps the leak check working (set
+// before any context exists, and only when the environment does not say otherwise).
+inline const bool mesaDrawsOnTheCallingThread = (setenv("LP_NUM_THREADS", "0", 0), true);
+
+// An off-screen view of the OpenGL backend with an instance widget covering it, for read-back tests. Making
+// the contexts costs about a second, so a suite shares one view and each test starts a cleared frame.
+struct GLTestView {
+    static constexpr int kWidth = 96;
+    static constexpr int kHeight = 80;
+
+    GLTestView() : graphics(kWidth, kHeight), instance(Rect(0, 0, kWidth, kHeight), nullptr) {}
+
+    Rect whole() const { return Rect(0, 0, kWidth, kHeight); }
+    // Pixel (x, y) of the last read-back, rows from the top.
+    std::array<int, 4> at(int x, int y) const {
+        const uint8_t* p = &pixels[(size_t(y) * kWidth + x) * 4];
+        return {p[0], p[1], p[2], p[3]};
+    }
+    void read() {
+        pixels = graphics.readPixels();
+        graphics.endFrame();
+    }
+
+    OffscreenGLGraphics graphics;
+    Container instance;
+    std::vector<uint8_t> pixels;
+};
+
+// Whether two colours agree within one step per channel (rasterisers may round either way).
+inline bool near(const std::array<int, 4>& a, const std::array<int, 4>& b, int tolerance = 1) {
+    for (int i = 0; i < 4; ++i)
+        if (a[i] - b[i] > tolerance || b[i] - a[i] > tolerance) return false;
+    return true;
+}
+
+} // namespace TESK
