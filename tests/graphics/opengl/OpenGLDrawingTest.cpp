@@ -252,6 +252,19 @@ TEST_F(OpenGLDrawingTest, LineThicknessIsClampedAndCentred) {
     }
 }
 
+TEST_F(OpenGLDrawingTest, OutlinesLongerThanOneBatchDrawEverySegment) {
+    // 150 segments of half a pixel: the batch of 128 quads is drawn and emptied on the way.
+    std::vector<float> xs, ys;
+    for (int i = 0; i <= 150; ++i) {
+        xs.push_back(5.0f + 0.5f * float(i));
+        ys.push_back(30.0f);
+    }
+    view->graphics.drawPolyline(xs.data(), ys.data(), int32_t(xs.size()), &view->instance, view->whole(), 255,
+                                255, 255, 255, 1, false);
+    view->read();
+    EXPECT_EQ(litColumns(30), range(5, 80));
+}
+
 TEST_F(OpenGLDrawingTest, RectangleOutlineAndItsNegativeSizeTwinAgree) {
     OffscreenGLGraphics& g = view->graphics;
     g.drawRect(&view->instance, view->whole(), 1, false, 10, 10, 20, 15, 255, 255, 255, 255);

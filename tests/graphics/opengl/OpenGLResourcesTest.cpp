@@ -195,57 +195,36 @@ TEST_F(OpenGLResourcesTest, FontStripsAndTextMetrics) {
     EXPECT_EQ(g.texturePool().liveCount(), before);
 }
 
-TEST_F(OpenGLResourcesTest, ReloadingAScriptManyTimesKeepsTheLiveTexturesConstant) {
-    // What every rebuild of a script with 20 bitmaps and 2 fonts does: unregister each name, then register
-    // it again. Two of the bitmaps need several tiles; the others fit one tile (at most 27 pixels wide).
+TEST_F(OpenGLResourcesTest, UnregisteringGivesTheNamesAndTheirMemoryBack) {
+    // (ScriptReloadTexturesTest rebuilds a whole script 500 times.)
     OpenGLBaseGraphics& g = view->graphics;
     const int32_t before = g.texturePool().liveCount();
     g.setMaxTextureSize(64);
-    std::vector<std::vector<uint8_t>> images;
-    for (int i = 0; i < 20; ++i) images.push_back(rgbaImage(i < 2 ? 130 : 8 + i, i < 2 ? 70 : 12, 255));
+    registerImage("tiled", 130, 70);
     const int32_t xs[] = {0, 4}, widths[] = {4, 4};
-    auto reload = [&]() {
-        for (int i = 0; i < 20; ++i) {
-            const std::string name = "bitmap " + std::to_string(i);
-            g.unregisterBitmap(name.c_str());
-            const int width = i < 2 ? 130 : 8 + i, height = i < 2 ? 70 : 12;
-            g.registerBitmap(name.c_str(), images[size_t(i)].data(), int32_t(images[size_t(i)].size()), width,
-                             height, 4, 0);
-        }
-        for (const char* font : {"Title", "Label"}) {
-            g.unregisterFont(font);
-            std::vector<uint8_t> glyphs = rgbaImage(8, 8, 255); // registration reorders its pixels
-            g.registerFont(font, glyphs.data(), int32_t(glyphs.size()), 8, 8, 4, xs, nullptr, widths, nullptr,
-                           "ab", 2, 8, 0, 0);
-        }
-    };
-    reload();
-    const int32_t live = g.texturePool().liveCount();
-    EXPECT_EQ(live, before + 2 * 6 + 18 + 2) << "2 x 3 x 2 tiles, 18 single tiles, 2 strips";
-    for (int round = 1; round < 500; ++round) {
-        reload();
-        if (g.texturePool().liveCount() != live) {
-            ADD_FAILURE() << "round " << round << ": " << g.texturePool().liveCount() << " live textures";
-            break;
-        }
-    }
-    EXPECT_EQ(g.texturePool().freeCount(), TexturePool::kSize - live);
+    std::vector<uint8_t> glyphs = rgbaImage(8, 8, 255);
+    g.registerFont("Label", glyphs.data(), int32_t(glyphs.size()), 8, 8, 4, xs, nullptr, widths, nullptr,
+                   "ab", 2, 8, 0, 0);
+    EXPECT_EQ(g.texturePool().liveCount(), before + 6 + 1);
+    std::vector<uint32_t> names = g.findBitmap("tiled")->textures;
+    names.push_back(g.findFont("Label")->textures[0]);
 
-    // Names given back hold no image any more.
-    const std::vector<uint32_t> names = g.findBitmap("bitmap 0")->textures;
-    g.unregisterBitmap("bitmap 0");
+    g.unregisterBitmap("tiled");
+    g.unregisterFont("Label");
+    EXPECT_EQ(g.texturePool().liveCount(), before);
     ASSERT_TRUE(g.makeContextCurrent());
     for (uint32_t name : names) {
         glBindTexture(GL_TEXTURE_2D, name);
         GLint width = -1;
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
-        EXPECT_EQ(width, 0) << "texture " << name;
+        EXPECT_EQ(width, 0) << "texture " << name << " still holds an image";
     }
     g.clearCurrentContext();
-    for (int i = 1; i < 20; ++i) g.unregisterBitmap(("bitmap " + std::to_string(i)).c_str());
-    g.unregisterFont("Title");
-    g.unregisterFont("Label");
-    EXPECT_EQ(g.texturePool().liveCount(), before);
+
+    // The next registration takes the names given back first.
+    registerImage("again", 10, 10);
+    EXPECT_EQ(g.findBitmap("again")->textures[0], names.back());
+    g.unregisterBitmap("again");
 }
 
 TEST_F(OpenGLResourcesTest, AnEmptyPoolIsReportedAndNeverReadPast) {
