@@ -179,24 +179,33 @@ bool OpenGLBaseGraphics::isTileEmpty(const uint8_t* tile, int32_t width, int32_t
 }
 
 uint32_t OpenGLBaseGraphics::uploadTexture(const uint8_t* image, int32_t width, int32_t height,
-                                           int32_t bytesPerPixel, bool upload, const char* operation) {
+                                           int32_t bytesPerPixel, bool upload, TextureKind kind) {
     const uint32_t name = pool.take();
     if (name == 0) {
-        logMessage("OpenGL: No texture name left in %s", operation);
+        logMessage("OpenGL: No texture name left in %s",
+                   kind == TextureKind::fontStrip ? "registerFont" : "registerBitmap");
         return 0;
     }
+    // Fonts check each call, bitmaps only their upload: the log names the call that failed.
+    const bool font = kind == TextureKind::fontStrip;
     glBindTexture(GL_TEXTURE_2D, name);
+    if (font) checkGLError("glBindTexture in registerFont");
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    if (font)
+        checkGLError("glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE) in registerFont");
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    if (font)
+        checkGLError("glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR) in registerFont");
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    if (font) checkGLError("glTexEnvf in registerFont");
     if (upload) {
         const GLenum format = bytesPerPixel == 4 ? GL_RGBA : GL_RGB;
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, format, GL_UNSIGNED_BYTE, image);
+        checkGLError(font ? "glTexImage2D in registerFont" : "glTexImage2D in registerBitmap");
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        checkGLError(operation);
     }
     return name;
 }
@@ -246,7 +255,7 @@ void OpenGLBaseGraphics::registerBitmap(const char* name, const uint8_t* pixels,
             // A lone tile keeps its name even when empty; several tiles skip the empty ones.
             if (empty && record.tileCount > 1) continue;
             const uint32_t texture = uploadTexture(tileBuffer.data(), record.tileWidth, record.tileHeight,
-                                                   bytesPerPixel, !empty, "glTexImage2D in registerBitmap");
+                                                   bytesPerPixel, !empty, TextureKind::bitmapTile);
             record.textures[tile] = texture;
             record.emptyTiles[tile] = empty || texture == 0;
         }
@@ -325,7 +334,7 @@ void OpenGLBaseGraphics::uploadFont(const char* name, const uint8_t* bottomUpPix
         copyTileWindow(bottomUpPixels, tileBuffer.data(), width, height, stripWidth, kFontStripHeight,
                        half * j, 0, bytesPerPixel);
         record.textures.push_back(uploadTexture(tileBuffer.data(), stripWidth, kFontStripHeight,
-                                                bytesPerPixel, true, "glTexImage2D in registerFont"));
+                                                bytesPerPixel, true, TextureKind::fontStrip));
     }
     glBindTexture(GL_TEXTURE_2D, 0);
 

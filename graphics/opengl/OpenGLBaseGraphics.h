@@ -202,10 +202,11 @@ private:
                     int32_t bytesPerPixel, const int32_t* xPositions, const int32_t* yPositions,
                     const int32_t* widths, const int32_t* heights, const char* characters, int32_t count,
                     int32_t fontHeight);
-    // Binds a pool name with clamped wrapping, linear filters and GL_MODULATE, uploads the image and
-    // answers the name; 0 (logged) when the pool is empty.
+    enum class TextureKind { bitmapTile, fontStrip };
+    // Binds a pool name with clamped wrapping, linear filters and GL_MODULATE, uploads the image (when
+    // upload) and answers the name; 0 (logged) when the pool is empty.
     uint32_t uploadTexture(const uint8_t* image, int32_t width, int32_t height, int32_t bytesPerPixel,
-                           bool upload, const char* operation);
+                           bool upload, TextureKind kind);
     // Binds the line texture of the (already clamped) thickness.
     void bindLineTexture(int32_t thickness, bool smooth);
     void addLineSegment(Widget* instance, const Rect& clip, int32_t thickness, float x0, float y0, float x1,

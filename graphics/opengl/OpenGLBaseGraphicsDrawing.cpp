@@ -233,7 +233,8 @@ void OpenGLBaseGraphics::drawText(const char* fontName, const char* text, int32_
         x -= width;
     else if (alignment == 2)
         x -= std::floor(width / 2.0f);
-    if (!hasStacks() && !clip.intersects(Rect(x, y, x + width, y + float(record->height)))) return;
+    const Rect firstClip(clip.left, clip.top, clip.right, clip.bottom);
+    if (!hasStacks() && !firstClip.intersects(Rect(x, y, x + width, y + float(record->height)))) return;
 
     setClipRect(clip, instance);
     glEnable(GL_TEXTURE_2D);
