@@ -228,6 +228,29 @@ TEST_F(OpenGLDrawingTest, BitmapAlignmentScaleAndRotation) {
     g.unregisterBitmap("turned");
 }
 
+TEST_F(OpenGLDrawingTest, ScaleAndRotationStacksMoveWhatIsDrawnUntilPopped) {
+    OffscreenGLGraphics& g = view->graphics;
+    g.pushScale(Point(0, 0), 2.0f);
+    g.fillRect(&view->instance, view->whole(), 0, 10, 10, 5, 5, 255, 0, 0, 255); // 20 .. 29
+    g.pushRotation(Point(25, 25), 90.0f); // inside the scale: about (50, 50) in view pixels
+    g.fillRect(&view->instance, view->whole(), 0, 25, 20, 5, 2, 0, 255, 0, 255);
+    g.popRotation();
+    g.popScale();
+    g.popScale(); // nothing left to pop: the transform stays as it is
+    g.fillRect(&view->instance, view->whole(), 0, 0, 0, 2, 2, 0, 0, 255, 255);
+    view->read();
+    expectImage(
+        [](int x, int y) -> Pixel {
+            if (x >= 20 && x < 30 && y >= 20 && y < 30) return {255, 0, 0, 0};
+            // (25, 20) .. (30, 22) turned a quarter about (25, 25) (x' = 25 - (y - 25), y' = 25 + (x - 25))
+            // is (28, 25) .. (30, 30), scaled by 2.
+            if (x >= 56 && x < 60 && y >= 50 && y < 60) return {0, 255, 0, 0};
+            if (x < 2 && y < 2) return {0, 0, 255, 0};
+            return kBlack;
+        },
+        "transforms");
+}
+
 TEST_F(OpenGLDrawingTest, LineThicknessIsClampedAndCentred) {
     // Rows an odd thickness t covers around y: y - (t - 1) / 2 .. y + (t - 1) / 2; an even one y - t/2 ..
     // y + t/2 - 1. Thickness is clamped to 1..16.
