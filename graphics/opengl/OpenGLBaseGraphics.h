@@ -211,8 +211,9 @@ private:
     void bindLineTexture(int32_t thickness, bool smooth);
     void addLineSegment(Widget* instance, const Rect& clip, int32_t thickness, float x0, float y0, float x1,
                         float y1, bool immediately);
-    void drawOutline(const std::vector<float>& points, bool closed, Widget* instance, const Rect& clip,
-                     float r, float g, float b, float a, int32_t thickness, bool smooth);
+    // Segments between consecutive points (and back to the first when closed) through the batch.
+    void drawOutline(const float* xs, const float* ys, int32_t count, bool closed, Widget* instance,
+                     const Rect& clip, float r, float g, float b, float a, int32_t thickness, bool smooth);
 
     std::vector<uint8_t> tileBuffer;
     int32_t tileBufferSize = 0;

@@ -40,19 +40,17 @@ float widgetScaleOf(Widget* instance) {
     return container != nullptr ? container->scale : 1.0f;
 }
 
-// Points k = 0 .. n - 2 of an ellipse at 2 pi k / (n - 1), and point n - 1 equal to point 0.
-std::vector<float> ellipsePoints(int32_t n, float centreX, float centreY, float radiusX, float radiusY) {
-    std::vector<float> points;
-    if (n < 2) return points;
-    points.reserve(size_t(n) * 2);
+// Points k = 0 .. n - 2 of an ellipse at 2 pi k / (n - 1), and point n - 1 equal to point 0; none for n < 2.
+void ellipsePoints(int32_t n, float centreX, float centreY, float radiusX, float radiusY,
+                   std::vector<float>& xs, std::vector<float>& ys) {
+    if (n < 2) return;
     for (int32_t k = 0; k < n - 1; ++k) {
         const float angle = kTwoPi * float(k) / float(n - 1);
-        points.push_back(std::cos(angle) * radiusX + centreX);
-        points.push_back(std::sin(angle) * radiusY + centreY);
+        xs.push_back(std::cos(angle) * radiusX + centreX);
+        ys.push_back(std::sin(angle) * radiusY + centreY);
     }
-    points.push_back(points[0]);
-    points.push_back(points[1]);
-    return points;
+    xs.push_back(xs[0]);
+    ys.push_back(ys[0]);
 }
 
 // Point counts come from sizes that may be absurd: keep them inside what the batch arithmetic holds.
@@ -330,19 +328,17 @@ void OpenGLBaseGraphics::drawLine(Widget* instance, const Rect& clip, int32_t th
     clearClipRect(clip, instance);
 }
 
-void OpenGLBaseGraphics::drawOutline(const std::vector<float>& points, bool closed, Widget* instance,
-                                     const Rect& clip, float r, float g, float b, float a, int32_t thickness,
-                                     bool smooth) {
+void OpenGLBaseGraphics::drawOutline(const float* xs, const float* ys, int32_t count, bool closed,
+                                     Widget* instance, const Rect& clip, float r, float g, float b, float a,
+                                     int32_t thickness, bool smooth) {
     thickness = std::clamp(thickness, 1, kLineTextureCount);
     setClipRect(clip, instance);
     bindLineTexture(thickness, smooth);
     setColor(r, g, b, a);
-    const size_t count = points.size() / 2;
-    const size_t segments = closed ? count : count - 1;
-    for (size_t i = 0; i < segments; ++i) {
-        const size_t next = (i + 1) % count;
-        addLineSegment(instance, clip, thickness, points[i * 2], points[i * 2 + 1], points[next * 2],
-                       points[next * 2 + 1], false);
+    const int32_t segments = closed ? count : count - 1;
+    for (int32_t i = 0; i < segments; ++i) {
+        const int32_t next = (i + 1) % count;
+        addLineSegment(instance, clip, thickness, xs[i], ys[i], xs[next], ys[next], false);
     }
     flushQuads();
     if (!smooth) setFilters(GL_LINEAR);
@@ -353,18 +349,14 @@ void OpenGLBaseGraphics::drawPolyline(const float* xs, const float* ys, int32_t 
                                       const Rect& clip, float r, float g, float b, float a, int32_t thickness,
                                       bool smooth) {
     if (!beginDrawing(instance, clip, r, g, b, a) || count < 2 || xs == nullptr || ys == nullptr) return;
-    std::vector<float> points;
-    for (int32_t i = 0; i < count; ++i) points.insert(points.end(), {xs[i], ys[i]});
-    drawOutline(points, false, instance, clip, r, g, b, a, thickness, smooth);
+    drawOutline(xs, ys, count, false, instance, clip, r, g, b, a, thickness, smooth);
 }
 
 void OpenGLBaseGraphics::drawPolygon(const float* xs, const float* ys, int32_t count, Widget* instance,
                                      const Rect& clip, float r, float g, float b, float a, int32_t thickness,
                                      bool smooth) {
     if (!beginDrawing(instance, clip, r, g, b, a) || count < 1 || xs == nullptr || ys == nullptr) return;
-    std::vector<float> points;
-    for (int32_t i = 0; i < count; ++i) points.insert(points.end(), {xs[i], ys[i]});
-    drawOutline(points, true, instance, clip, r, g, b, a, thickness, smooth);
+    drawOutline(xs, ys, count, true, instance, clip, r, g, b, a, thickness, smooth);
 }
 
 void OpenGLBaseGraphics::drawRect(Widget* instance, const Rect& clip, int32_t thickness, bool smooth, float x,
@@ -374,8 +366,8 @@ void OpenGLBaseGraphics::drawRect(Widget* instance, const Rect& clip, int32_t th
     const float left = (width < 0.0f ? x + width : x) + 0.1f;
     const float top = (height < 0.0f ? y + height : y) + 0.1f;
     const float right = left + std::fabs(width) - 1.0f, bottom = top + std::fabs(height) - 1.0f;
-    const std::vector<float> points = {left, top, right, top, right, bottom, left, bottom};
-    drawOutline(points, true, instance, clip, r, g, b, a, thickness, smooth);
+    const float xs[] = {left, right, right, left}, ys[] = {top, top, bottom, bottom};
+    drawOutline(xs, ys, 4, true, instance, clip, r, g, b, a, thickness, smooth);
 }
 
 void OpenGLBaseGraphics::drawEllipse(Widget* instance, const Rect& clip, int32_t thickness, bool smooth,
@@ -385,10 +377,10 @@ void OpenGLBaseGraphics::drawEllipse(Widget* instance, const Rect& clip, int32_t
     const int32_t n = pointCount(((width - 1.0f) + (height - 1.0f)) * 0.125f + 20.0f);
     if (n < 2) return;
     const float offset = std::clamp(thickness, 1, kLineTextureCount) % 2 == 1 ? 0.5f : 0.0f;
-    const std::vector<float> points =
-        ellipsePoints(n, x + (width - 1.0f) / 2.0f, y + (height - 1.0f) / 2.0f,
-                      (width - 1.0f) / 2.0f + offset, (height - 1.0f) / 2.0f + offset);
-    drawOutline(points, false, instance, clip, r, g, b, a, thickness, smooth);
+    std::vector<float> xs, ys;
+    ellipsePoints(n, x + (width - 1.0f) / 2.0f, y + (height - 1.0f) / 2.0f, (width - 1.0f) / 2.0f + offset,
+                  (height - 1.0f) / 2.0f + offset, xs, ys);
+    drawOutline(xs.data(), ys.data(), n, false, instance, clip, r, g, b, a, thickness, smooth);
 }
 
 void OpenGLBaseGraphics::fillRect(Widget* instance, const Rect& clip, int32_t, float x, float y, float width,
@@ -410,13 +402,8 @@ void OpenGLBaseGraphics::fillEllipse(Widget* instance, const Rect& clip, bool, f
     float tintedR = r, tintedG = g, tintedB = b, tintedA = a;
     if (!beginDrawing(instance, clip, tintedR, tintedG, tintedB, tintedA)) return;
     const int32_t n = pointCount((width + height) * 0.125f + 20.0f);
-    const std::vector<float> points =
-        ellipsePoints(n, x + width / 2.0f, y + height / 2.0f, width / 2.0f, height / 2.0f);
     std::vector<float> xs, ys;
-    for (size_t i = 0; i + 1 < points.size(); i += 2) {
-        xs.push_back(points[i]);
-        ys.push_back(points[i + 1]);
-    }
+    ellipsePoints(n, x + width / 2.0f, y + height / 2.0f, width / 2.0f, height / 2.0f, xs, ys);
     // fillPolygon applies the colour stack itself.
     fillPolygon(xs.data(), ys.data(), int32_t(xs.size()), instance, clip, r, g, b, a);
 }

@@ -41,6 +41,21 @@ struct GLTestView {
     std::vector<uint8_t> pixels;
 };
 
+// A suite sharing one view; each test starts with it ready (or fails: CI has Mesa's EGL).
+class GLViewSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { view = new GLTestView(); }
+    static void TearDownTestSuite() {
+        delete view;
+        view = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(view->graphics.isReady()) << "no off-screen OpenGL (EGL surfaceless with Mesa)";
+    }
+
+    static inline GLTestView* view = nullptr;
+};
+
 // Whether two colours agree within one step per channel (rasterisers may round either way).
 inline bool near(const std::array<int, 4>& a, const std::array<int, 4>& b, int tolerance = 1) {
     for (int i = 0; i < 4; ++i)

@@ -39,15 +39,10 @@ Pixel pixelOf(const std::vector<uint8_t>& image, int width, int x, int y) {
 
 } // namespace
 
-class OpenGLDrawingTest : public testing::Test {
+class OpenGLDrawingTest : public GLViewSuite {
 protected:
-    static void SetUpTestSuite() { view = new GLTestView(); }
-    static void TearDownTestSuite() {
-        delete view;
-        view = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(view->graphics.isReady()) << "no off-screen OpenGL (EGL surfaceless with Mesa)";
+        GLViewSuite::SetUp();
         view->graphics.beginFrame(0, 0, 0);
     }
 
@@ -84,11 +79,7 @@ protected:
         for (int v = first; v <= last; ++v) values.push_back(v);
         return values;
     }
-
-    static GLTestView* view;
 };
-
-GLTestView* OpenGLDrawingTest::view = nullptr;
 
 TEST_F(OpenGLDrawingTest, FillsTintsAndScissorsCoverExactlyTheirPixels) {
     struct Case {

@@ -22,15 +22,10 @@ std::vector<uint8_t> rgbaImage(int width, int height, uint8_t alpha) {
 
 } // namespace
 
-class OpenGLResourcesTest : public testing::Test {
+class OpenGLResourcesTest : public GLViewSuite {
 protected:
-    static void SetUpTestSuite() { view = new GLTestView(); }
-    static void TearDownTestSuite() {
-        delete view;
-        view = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(view->graphics.isReady()) << "no off-screen OpenGL (EGL surfaceless with Mesa)";
+        GLViewSuite::SetUp();
         view->graphics.setMinTextureSize(32);
         view->graphics.setMaxTextureSize(2048);
     }
@@ -38,11 +33,7 @@ protected:
         const std::vector<uint8_t> image = rgbaImage(width, height, alpha);
         view->graphics.registerBitmap(name, image.data(), int32_t(image.size()), width, height, 4, 0);
     }
-
-    static GLTestView* view;
 };
-
-GLTestView* OpenGLResourcesTest::view = nullptr;
 
 TEST_F(OpenGLResourcesTest, SetUpReportsTheLimitsAndLineProfiles) {
     OpenGLBaseGraphics& g = view->graphics;
