@@ -300,9 +300,7 @@ void OpenGLBaseGraphics::registerFont(const char* name, uint8_t* pixels, int32_t
         logMessage("OpenGL: Font %s not registered, its pixels do not match its size", name);
         return;
     }
-    const size_t pixelCount = size_t(width) * height;
-    for (size_t i = 0; i < pixelCount; ++i)
-        std::swap(pixels[i * bytesPerPixel], pixels[i * bytesPerPixel + 2]);
+    // Decoded pixels are red first already (unlike BMP bytes): only the row order changes for GL.
     const size_t rowBytes = size_t(width) * bytesPerPixel;
     for (int32_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
         std::swap_ranges(pixels + size_t(top) * rowBytes, pixels + size_t(top + 1) * rowBytes,

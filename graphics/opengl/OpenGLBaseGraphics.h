@@ -99,7 +99,7 @@ public:
                       const int32_t* yPositions, const int32_t* widths, const int32_t* heights,
                       const char* characters, int32_t count, int32_t fontHeight, int32_t reserved,
                       int32_t flags) override;
-    // Swaps the pixel bytes to red first and reverses the row order, both in place.
+    // Pixels red first, rows from the top; reverses the row order in place.
     void registerFont(const char* name, uint8_t* pixels, int32_t byteSize, int32_t width, int32_t height,
                       int32_t bytesPerPixel, const int32_t* xPositions, const int32_t* yPositions,
                       const int32_t* widths, const int32_t* heights, const char* characters, int32_t count,

@@ -1,3 +1,4 @@
+#include "tests/graphics/ResourceBytes.h"
 #include "tests/graphics/opengl/GLTestView.h"
 
 #include <cstring>
@@ -182,6 +183,21 @@ TEST_F(OpenGLDrawingTest, BitmapOfSeveralTilesEqualsItsSourceWithoutSeams) {
         },
         "tiled bitmap");
     g.unregisterBitmap("tiles");
+
+    // Three bytes per pixel: opaque, drawn as given.
+    const std::vector<uint8_t> rgb = bytes::rgbRows(20, 10, 3);
+    g.registerBitmap("rgb", rgb.data(), int32_t(rgb.size()), 20, 10, 3, 0);
+    g.beginFrame(0, 0, 0);
+    g.drawBitmap("rgb", &view->instance, view->whole(), 0, 0, 7, 9, 1.0f, 255, 255, 255, 255, 0.0f);
+    view->read();
+    expectImage(
+        [&](int x, int y) -> Pixel {
+            if (x < 7 || x >= 27 || y < 9 || y >= 19) return kBlack;
+            const auto p = bytes::patternPixel(x - 7, y - 9);
+            return {p[0], p[1], p[2], 255};
+        },
+        "bitmap of 3 bytes per pixel");
+    g.unregisterBitmap("rgb");
 }
 
 TEST_F(OpenGLDrawingTest, BitmapAlignmentScaleAndRotation) {
@@ -300,17 +316,20 @@ TEST_F(OpenGLDrawingTest, RectangleOutlineAndItsNegativeSizeTwinAgree) {
 
 TEST_F(OpenGLDrawingTest, TextAdvancesItsPenAndAligns) {
     OffscreenGLGraphics& g = view->graphics;
-    // Glyphs a (5 wide), b (3) and c (4), 8 high, opaque white with transparent gaps between them.
+    // Glyphs a (5 wide), b (3) and c (4), 8 high, orange with transparent gaps between them; registered
+    // from decoded pixels (the glyph-detection path) and from BMP file bytes (the font-pack path).
     const int width = 16, height = 8;
-    std::vector<uint8_t> image(size_t(width) * height * 4, 0);
     const int32_t xs[] = {0, 6, 10}, widths[] = {5, 3, 4}, ys[] = {0, 0, 0}, heights[] = {8, 8, 8};
-    for (int glyph = 0; glyph < 3; ++glyph)
-        for (int y = 0; y < height; ++y)
-            for (int x = xs[glyph]; x < xs[glyph] + widths[glyph]; ++x)
-                std::fill_n(&image[(size_t(y) * width + x) * 4], 4, uint8_t(255));
-    g.registerFont("Small", image.data(), int32_t(image.size()), width, height, 4, xs, ys, widths, heights,
-                   "abc", 3, 8, 0, 0);
-    ASSERT_FLOAT_EQ(g.getTextWidth("Small", "abc", 3, 2.0f), 18.0f);
+    const bytes::PixelFunction glyphPixel = [&](int x, int) -> std::array<uint8_t, 4> {
+        for (int glyph = 0; glyph < 3; ++glyph)
+            if (x >= xs[glyph] && x < xs[glyph] + widths[glyph]) return {255, 128, 0, 255};
+        return {0, 0, 0, 0};
+    };
+    std::vector<uint8_t> pixels = bytes::rgbRows(width, height, 4, glyphPixel);
+    g.registerFont("FromPixels", pixels.data(), int32_t(pixels.size()), width, height, 4, xs, ys, widths,
+                   heights, "abc", 3, 8, 0, 0);
+    std::vector<uint8_t> file = bytes::bmp(width, height, 32, glyphPixel);
+    g.registerFont("FromFile", file.data(), int32_t(file.size()), xs, ys, widths, heights, "abc", 3, 8, 0, 0);
 
     struct Case {
         const char* text;
@@ -319,19 +338,23 @@ TEST_F(OpenGLDrawingTest, TextAdvancesItsPenAndAligns) {
         int start; // left edge of the a
     };
     const Case cases[] = {{"abc", 0, 10, 10}, {"azbc", 0, 10, 10}, {"abc", 1, 40, 22}, {"abc", 2, 40, 31}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.text) + " alignment " + std::to_string(c.alignment));
-        g.beginFrame(0, 0, 0);
-        g.drawText("Small", c.text, int32_t(std::strlen(c.text)), &view->instance, view->whole(), c.x, 5, 255,
-                   255, 255, 255, 2.0f, 1.0f, c.alignment, 0.0f);
-        view->read();
-        std::vector<int> expected = range(c.start, c.start + 4);
-        for (int x : range(c.start + 7, c.start + 9)) expected.push_back(x);
-        for (int x : range(c.start + 12, c.start + 15)) expected.push_back(x);
-        EXPECT_EQ(litColumns(8), expected);
-        EXPECT_EQ(litRows(c.start + 1), range(5, 12));
+    for (const char* font : {"FromPixels", "FromFile"}) {
+        ASSERT_FLOAT_EQ(g.getTextWidth(font, "abc", 3, 2.0f), 18.0f);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(font) + ": " + c.text + " alignment " + std::to_string(c.alignment));
+            g.beginFrame(0, 0, 0);
+            g.drawText(font, c.text, int32_t(std::strlen(c.text)), &view->instance, view->whole(), c.x, 5,
+                       255, 255, 255, 255, 2.0f, 1.0f, c.alignment, 0.0f);
+            view->read();
+            std::vector<int> expected = range(c.start, c.start + 4);
+            for (int x : range(c.start + 7, c.start + 9)) expected.push_back(x);
+            for (int x : range(c.start + 12, c.start + 15)) expected.push_back(x);
+            EXPECT_EQ(litColumns(8), expected);
+            EXPECT_EQ(litRows(c.start + 1), range(5, 12));
+            EXPECT_TRUE(near(view->at(c.start, 5), {255, 128, 0, view->at(c.start, 5)[3]}));
+        }
+        g.unregisterFont(font);
     }
-    g.unregisterFont("Small");
 }
 
 TEST_F(OpenGLDrawingTest, FilledShapesUnderAFadingColour) {
