@@ -64,8 +64,11 @@ bool EGLOffscreenFactory::choosePixelFormat(const GLPixelFormatRequest& request)
     return true;
 }
 
-std::unique_ptr<GLContext> EGLOffscreenFactory::createContext(GLContext* shareWith, int width, int height) {
-    if (display == nullptr || config == nullptr || width < 1 || height < 1) return nullptr;
+std::unique_ptr<GLContext> EGLOffscreenFactory::createContext(GLContext* shareWith,
+                                                              const GLDrawable& drawable) {
+    const int width = drawable.width, height = drawable.height;
+    if (display == nullptr || config == nullptr || drawable.nativeWindow != 0 || width < 1 || height < 1)
+        return nullptr;
     if (eglBindAPI(EGL_OPENGL_API) != EGL_TRUE) return nullptr;
     EGLContext share = EGL_NO_CONTEXT;
     if (auto* shared = dynamic_cast<EGLOffscreenContext*>(shareWith)) share = shared->eglContext();

@@ -24,7 +24,8 @@ public:
     // Double buffering does not apply to pbuffers and is not required. A software request is met by any
     // config: surfaceless EGL without a render node is Mesa's software rasteriser already.
     bool choosePixelFormat(const GLPixelFormatRequest& request) override;
-    std::unique_ptr<GLContext> createContext(GLContext* shareWith, int width, int height) override;
+    // Off-screen drawables only: a native window is refused (null).
+    std::unique_ptr<GLContext> createContext(GLContext* shareWith, const GLDrawable& drawable) override;
     void clearCurrent() override;
     const char* platformName() const override { return " (EGL)"; }
 

@@ -16,16 +16,18 @@ const bool mesaDrawsOnTheCallingThread = (setenv("LP_NUM_THREADS", "0", 0), true
 TEST(EGLOffscreenFactoryTest, ContextsShareTexturesAndDrawWithoutADisplay) {
     EGLOffscreenFactory factory;
     ASSERT_TRUE(factory.isAvailable()) << "no surfaceless EGL display";
-    EXPECT_EQ(factory.createContext(nullptr, 4, 4), nullptr) << "no context before a pixel format is chosen";
+    EXPECT_EQ(factory.createContext(nullptr, GLDrawable{0, 4, 4}), nullptr)
+        << "no context before a pixel format is chosen";
     ASSERT_TRUE(factory.choosePixelFormat(GLPixelFormatRequest{}));
 
-    auto shared = factory.createContext(nullptr, 1, 1);
+    auto shared = factory.createContext(nullptr, GLDrawable{});
     ASSERT_NE(shared, nullptr);
-    auto view = factory.createContext(shared.get(), 8, 6);
+    auto view = factory.createContext(shared.get(), GLDrawable{0, 8, 6});
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->width(), 8);
     EXPECT_EQ(view->height(), 6);
-    EXPECT_EQ(factory.createContext(nullptr, 0, 6), nullptr);
+    EXPECT_EQ(factory.createContext(nullptr, GLDrawable{0, 0, 6}), nullptr);
+    EXPECT_EQ(factory.createContext(nullptr, GLDrawable{0x1234, 8, 6}), nullptr) << "no windows off-screen";
 
     // A texture made with the shared context is a texture in the view's context too.
     ASSERT_TRUE(shared->makeCurrent());
@@ -57,7 +59,7 @@ TEST(EGLOffscreenFactoryTest, ContextsShareTexturesAndDrawWithoutADisplay) {
 TEST(EGLOffscreenFactoryTest, DestroyingTheCurrentContextLeavesNoneCurrent) {
     EGLOffscreenFactory factory;
     ASSERT_TRUE(factory.choosePixelFormat(GLPixelFormatRequest{}));
-    auto context = factory.createContext(nullptr, 2, 2);
+    auto context = factory.createContext(nullptr, GLDrawable{0, 2, 2});
     ASSERT_NE(context, nullptr);
     ASSERT_TRUE(context->makeCurrent());
     context.reset();

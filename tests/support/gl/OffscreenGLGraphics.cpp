@@ -11,9 +11,9 @@ OffscreenGLGraphics::OffscreenGLGraphics(int width, int height, float scale)
     GLPixelFormatRequest request;
     request.softwareRenderer = true;
     if (!factory.choosePixelFormat(request)) return;
-    sharedContext = factory.createContext(nullptr, 1, 1);
+    sharedContext = factory.createContext(nullptr, GLDrawable{});
     if (sharedContext == nullptr) return;
-    viewContext = factory.createContext(sharedContext.get(), width, height);
+    viewContext = factory.createContext(sharedContext.get(), GLDrawable{0, width, height});
     if (viewContext == nullptr) return;
     if (initOpenGL() && sharedContext->makeCurrent()) {
         const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
