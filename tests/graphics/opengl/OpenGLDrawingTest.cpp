@@ -1,6 +1,7 @@
 #include "tests/graphics/ResourceBytes.h"
 #include "tests/graphics/opengl/GLTestView.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -370,6 +371,38 @@ TEST_F(OpenGLDrawingTest, FilledShapesUnderAFadingColour) {
     EXPECT_TRUE(near(view->at(55, 35), view->at(5, 5))) << "the ellipse's centre fades like the rectangle";
     EXPECT_TRUE(near(view->at(80, 60), view->at(5, 5))) << "so does the polygon";
     EXPECT_EQ(view->at(41, 21)[0], 0) << "outside the ellipse, inside its box";
+}
+
+} // namespace TESK
+
+namespace TESK {
+
+// An instance with widget scale 2 on a view of twice its size: the scissor is in view pixels.
+TEST(OpenGLScaledViewTest, ScissorFollowsTheWidgetScale) {
+    OffscreenGLGraphics graphics(96, 80, 2.0f);
+    ASSERT_TRUE(graphics.isReady());
+    Container instance(Rect(0, 0, 48, 40), nullptr);
+    instance.scale = 2.0f;
+    graphics.beginFrame(0, 0, 0);
+    graphics.fillRect(&instance, Rect(10, 5, 20, 15), 0, 0, 0, 48, 40, 255, 255, 255, 255);
+    const std::vector<uint8_t> pixels = graphics.readPixels();
+    graphics.endFrame();
+    auto lit = [&](int x, int y) { return pixels[(size_t(y) * 96 + x) * 4] > 127; };
+    // (10, 5) .. (20, 15) is (20, 10) .. (40, 30) in pixels; the scissor adds one interface unit (2 pixels)
+    // on the right and above.
+    int left = 96, right = -1, top = 80, bottom = -1;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 96; ++x)
+            if (lit(x, y)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    EXPECT_EQ(left, 20);
+    EXPECT_EQ(right, 41);
+    EXPECT_EQ(top, 8);
+    EXPECT_EQ(bottom, 29);
 }
 
 } // namespace TESK
