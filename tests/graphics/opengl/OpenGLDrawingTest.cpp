@@ -1,5 +1,9 @@
+#include "graphics/opengl/GLErrorCheck.h"
 #include "tests/graphics/ResourceBytes.h"
 #include "tests/graphics/opengl/GLTestView.h"
+#include "tests/support/TypicalEditor.h"
+
+#include <GL/gl.h>
 
 #include <algorithm>
 #include <cstring>
@@ -403,6 +407,30 @@ TEST(OpenGLScaledViewTest, ScissorFollowsTheWidgetScale) {
     EXPECT_EQ(right, 41);
     EXPECT_EQ(top, 8);
     EXPECT_EQ(bottom, 29);
+}
+
+} // namespace TESK
+
+namespace TESK {
+
+// The editor the benchmarks draw: every operation together in one frame leaves no GL error behind.
+TEST(OpenGLTypicalEditorTest, AWholeEditorFrameDrawsWithoutGLErrors) {
+    OffscreenGLGraphics graphics(TypicalEditor::kWidth, TypicalEditor::kHeight);
+    ASSERT_TRUE(graphics.isReady());
+    TypicalEditor::registerResources(graphics);
+    Container instance(Rect(0, 0, TypicalEditor::kWidth, TypicalEditor::kHeight), nullptr);
+    lastGLError = 0;
+    graphics.beginFrame(0, 0, 0);
+    TypicalEditor::draw(graphics, &instance, Rect(0, 0, TypicalEditor::kWidth, TypicalEditor::kHeight));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    const std::vector<uint8_t> pixels = graphics.readPixels();
+    graphics.endFrame();
+    EXPECT_EQ(lastGLError, 0);
+    // A corner only the background covers: its colour at (5, 395) is (40 + 395 / 4, 40 + 5 / 8, 60).
+    const uint8_t* corner = &pixels[(size_t(395) * TypicalEditor::kWidth + 5) * 4];
+    EXPECT_EQ(corner[0], 138);
+    EXPECT_EQ(corner[1], 40);
+    EXPECT_EQ(corner[2], 60);
 }
 
 } // namespace TESK
