@@ -12,10 +12,12 @@
 
 namespace TESK {
 
-// Mesa's software rasteriser runs one thread per core unless told otherwise; LeakSanitizer cannot stop
-// those threads at exit and gives up. Drawing on the calling thread keeps the leak check working (set
-// before any context exists, and only when the environment does not say otherwise).
-inline const bool mesaDrawsOnTheCallingThread = (setenv("LP_NUM_THREADS", "0", 0), true);
+// Tests draw with Mesa's software rasteriser even where a GPU is present, so every machine gives the same
+// pixels. It runs one thread per core unless told otherwise; LeakSanitizer cannot stop those threads at
+// exit and gives up, so it draws on the calling thread. Set before any context exists, and only where the
+// environment does not say otherwise.
+inline const bool mesaSoftwareOnTheCallingThread =
+    (setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0), setenv("LP_NUM_THREADS", "0", 0), true);
 
 // An off-screen view of the OpenGL backend with an instance widget covering it, for read-back tests. Making
 // the contexts costs about a second, so a suite shares one view and each test starts a cleared frame.

@@ -9,8 +9,10 @@
 namespace TESK {
 
 namespace {
-// Mesa's rasteriser threads outlive the test and stop LeakSanitizer; draw on the calling thread instead.
-const bool mesaDrawsOnTheCallingThread = (setenv("LP_NUM_THREADS", "0", 0), true);
+// Mesa's software rasteriser on the calling thread: its own threads outlive the test and stop
+// LeakSanitizer.
+const bool mesaSoftwareOnTheCallingThread =
+    (setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0), setenv("LP_NUM_THREADS", "0", 0), true);
 } // namespace
 
 TEST(EGLOffscreenFactoryTest, ContextsShareTexturesAndDrawWithoutADisplay) {
