@@ -426,11 +426,11 @@ TEST(OpenGLTypicalEditorTest, AWholeEditorFrameDrawsWithoutGLErrors) {
     const std::vector<uint8_t> pixels = graphics.readPixels();
     graphics.endFrame();
     EXPECT_EQ(lastGLError, 0);
-    // A corner only the background covers: its colour at (5, 395) is (40 + 395 / 4, 40 + 5 / 8, 60).
-    const uint8_t* corner = &pixels[(size_t(395) * TypicalEditor::kWidth + 5) * 4];
-    EXPECT_EQ(corner[0], 138);
-    EXPECT_EQ(corner[1], 40);
-    EXPECT_EQ(corner[2], 60);
+    // Between the knobs only the background fill shows.
+    const uint8_t* gap = &pixels[(size_t(5) * TypicalEditor::kWidth + 5) * 4];
+    EXPECT_EQ(gap[0], 30);
+    EXPECT_EQ(gap[1], 30);
+    EXPECT_EQ(gap[2], 40);
 }
 
 } // namespace TESK
