@@ -33,6 +33,7 @@
 #include "dsp/effects/spectral/PitchShifter1.h"
 #include "dsp/effects/spectral/StringPhasingEffect.h"
 #include "engine/script/ScriptInterpreter.h"
+#include "reverb/effects/FDNReverb4Effect.h"
 
 #include <algorithm>
 #include <memory>
@@ -77,8 +78,8 @@ std::vector<EffectLine> makeEffectLines() {
         // Arguments past the 24th are not read.
         effectLine<MultibandClass<16>>("MultibandClass16", 7, EffectLine::kAnyCount),
         effectLine<MultibandClass<31>>("MultibandClass31"),
-        // The sixth argument is bound only when the line has it.
-        effectLine<Compressor1>("Compressor1", 5, 6),
+        // The sixth argument is bound only when the line has it; arguments past the sixth are not read.
+        effectLine<Compressor1>("Compressor1", 5, EffectLine::kAnyCount),
         effectLine<LinkwitzRileyEffect4>("LinkwitzRiley4"),
         effectLine<PitchShifter1>("PitchShifter1"),
         effectLine<Choir1>("Choir1"),
@@ -97,6 +98,7 @@ std::vector<EffectLine> makeEffectLines() {
         effectLine<RandomPhaseEffect5>("RandomPhaseEffect5"),
         effectLine<RandomPhaseEffect8>("RandomPhaseEffect8"),
         effectLine<StringPhasingEffect>("StringPhasingEffect"),
+        effectLine<FDNReverb4Effect>("FDNReverb4Effect"),
         effectLine<Gain1>("Gain1"),
         effectLine<Drive1>("Drive1"),
         effectLine<StereoExpander1>("StereoExpander1"),
