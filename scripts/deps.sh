@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing need, on a fresh Debian machine or one that has it all already.
 set -euo pipefail
-pkgs=(build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
+pkgs=(build-essential git cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
       libgtest-dev libgmock-dev libbenchmark-dev liblodepng-dev libavahi-compat-libdnssd-dev
       libgl-dev libglu1-mesa-dev libopengl-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
       libsndfile1-dev sox locales)
