@@ -16,30 +16,19 @@ namespace TESK {
 
 namespace {
 
-// Whether no sample of the block rises above the threshold (NaN never does).
+// Whether no sample of the block rises above the threshold (NaN never does). Branch-free, so it vectorises.
 bool isSilentBlock(const float* left, const float* right, int32_t frames, float threshold) {
-    for (int32_t j = 0; j < frames; ++j) {
-        if (std::fabs(left[j]) > threshold || std::fabs(right[j]) > threshold) return false;
-    }
-    return true;
+    int above = 0;
+    for (int32_t j = 0; j < frames; ++j)
+        above |= static_cast<int>(std::fabs(left[j]) > threshold) |
+                 static_cast<int>(std::fabs(right[j]) > threshold);
+    return above == 0;
 }
 
 // Counts samples without ever wrapping: an effect may stay silent for days.
 void addSamples(int32_t& count, int32_t frames) {
     count = count > std::numeric_limits<int32_t>::max() - frames ? std::numeric_limits<int32_t>::max()
                                                                  : count + frames;
-}
-
-// Peak meter with a release factor per sample; levels that fade below 1e-15 (or turn NaN) become 0.
-void meterSample(float& level, float x, float factor) {
-    const float magnitude = std::fabs(x);
-    if (magnitude >= level) {
-        level = magnitude;
-    } else {
-        const float m = level * factor;
-        level = m == level ? 0.0f : m;
-    }
-    if (!(level >= 1.0e-15f)) level = 0.0f;
 }
 
 int32_t samplesFor(float rate, float seconds) {
@@ -276,6 +265,30 @@ void ScriptAudioEngine::runEffect(AudioBuild& build, int32_t k, int32_t frames) 
         return;
     }
 
+    if (blockSteps && build.ownedCount == 0)
+        runEffectBlock(build, k, left, right, frames);
+    else
+        runEffectPerSample(build, k, left, right, frames);
+
+    if (!isSilentBlock(left, right, frames, threshold)) {
+        build.silentOutput[e] = 0;
+        build.idle[e] = 0;
+        if (parallel) pathSilent[path] = false;
+        return;
+    }
+    addSamples(build.silentOutput[e], frames);
+    if (parallel) pathSilent[path] = true;
+    const int32_t tail = build.tailLengths[e];
+    if (build.silentInput[e] >= tail && build.silentOutput[e] >= tail) {
+        build.idle[e] = 1;
+        build.silentInput[e] = tail;
+        build.silentOutput[e] = tail;
+    }
+}
+
+void ScriptAudioEngine::runEffectPerSample(AudioBuild& build, int32_t k, float* left, float* right,
+                                           int32_t frames) {
+    const auto e = static_cast<size_t>(k);
     EffectBase* effect = build.effects[e];
     for (int32_t j = 0; j < frames; ++j) {
         const auto steps = static_cast<float>(build.skipped[e] + 1);
@@ -296,21 +309,24 @@ void ScriptAudioEngine::runEffect(AudioBuild& build, int32_t k, int32_t frames) 
         }
         effect->processSample(&left[j], &right[j], left[j], right[j]);
     }
+}
 
-    if (!isSilentBlock(left, right, frames, threshold)) {
-        build.silentOutput[e] = 0;
-        build.idle[e] = 0;
-        if (parallel) pathSilent[path] = false;
+// With no owned binding moving, the fields cannot change inside the block: the transparency asked once
+// holds until processing changes the effect's state, which the block step watches itself.
+void ScriptAudioEngine::runEffectBlock(AudioBuild& build, int32_t k, float* left, float* right,
+                                       int32_t frames) {
+    const auto e = static_cast<size_t>(k);
+    EffectBase* effect = build.effects[e];
+    build.skipped[e] = 0;
+    if (effect->isTransparent()) {
+        build.transparent[e] = 1;
         return;
     }
-    addSamples(build.silentOutput[e], frames);
-    if (parallel) pathSilent[path] = true;
-    const int32_t tail = build.tailLengths[e];
-    if (build.silentInput[e] >= tail && build.silentOutput[e] >= tail) {
-        build.idle[e] = 1;
-        build.silentInput[e] = tail;
-        build.silentOutput[e] = tail;
+    if (build.transparent[e]) {
+        effect->reset();
+        build.transparent[e] = 0;
     }
+    if (effect->processUntilTransparent(left, right, frames) < frames) build.transparent[e] = 1;
 }
 
 void ScriptAudioEngine::process(const Call& call) {
@@ -329,56 +345,73 @@ void ScriptAudioEngine::process(const Call& call) {
         processBlock(call, start, std::min(blockFrames, call.frames - start));
 }
 
+// The path-6 buffers become the sum of the used paths 0 to 5. The first one is added to zero rather than
+// copied, so a -0 sample comes out as +0, as in a sum.
+void ScriptAudioEngine::sumPaths(const AudioBuild* build, int32_t n) {
+    float* sumLeft = pathLeft[kSumPath];
+    float* sumRight = pathRight[kSumPath];
+    bool first = true;
+    for (int32_t p = 0; build != nullptr && p < kSumPath; ++p) {
+        if (!build->pathUsed[static_cast<size_t>(p)]) continue;
+        const float* left = pathLeft[p];
+        const float* right = pathRight[p];
+        if (first) {
+            for (int32_t j = 0; j < n; ++j) {
+                sumLeft[j] = 0.0f + left[j];
+                sumRight[j] = 0.0f + right[j];
+            }
+            first = false;
+        } else {
+            for (int32_t j = 0; j < n; ++j) {
+                sumLeft[j] += left[j];
+                sumRight[j] += right[j];
+            }
+        }
+    }
+    if (first) {
+        std::memset(sumLeft, 0, static_cast<size_t>(n) * sizeof(float));
+        std::memset(sumRight, 0, static_cast<size_t>(n) * sizeof(float));
+    }
+}
+
 void ScriptAudioEngine::processBlock(const Call& call, int32_t start, int32_t n) {
     const size_t bytes = static_cast<size_t>(n) * sizeof(float);
+    const float offset = antiDenormal;
+    const float* inL = call.inL + start;
+    const float* inR = call.inR + start;
     for (int32_t j = 0; j < n; ++j) {
-        dryLeft[j] = call.inL[start + j] + antiDenormal;
-        dryRight[j] = call.inR[start + j] + antiDenormal;
-    }
-    for (int32_t p = 0; p < kPathCount; ++p) {
-        std::memcpy(pathLeft[p], dryLeft, bytes);
-        std::memcpy(pathRight[p], dryRight, bytes);
-        pathSilent[p] = false;
+        dryLeft[j] = inL[j] + offset;
+        dryRight[j] = inR[j] + offset;
     }
 
     AudioBuild* build = installed;
     if (build != nullptr) {
+        // Only paths with effects reach the sum; the others need no copy.
+        for (int32_t p = 0; p < kSumPath; ++p) {
+            pathSilent[p] = false;
+            if (!build->pathUsed[static_cast<size_t>(p)]) continue;
+            std::memcpy(pathLeft[p], dryLeft, bytes);
+            std::memcpy(pathRight[p], dryRight, bytes);
+        }
         std::fill(build->dirty.begin(), build->dirty.end(), uint8_t{0});
         markDirtyBindings(*build);
         evaluateDirtyBindings(*build);
         collectMovingBindings(*build);
-    }
-
-    for (int32_t j = 0; j < n; ++j) {
-        meterSample(inputPeak[0], dryLeft[j], slowMeterFactor);
-        meterSample(inputPeak[1], dryRight[j], slowMeterFactor);
-    }
-    storeShared(&inputLevel, std::max(inputPeak[0], inputPeak[1]));
-
-    // Paths 0 to 5 in parallel, their sum into path 6, then path 6.
-    float* sumLeft = pathLeft[kSumPath];
-    float* sumRight = pathRight[kSumPath];
-    if (build != nullptr) {
+        // Paths 0 to 5 in parallel, their sum into path 6, then path 6.
         smoothUnownedBindings(*build, n);
         for (int32_t k = 0; k < build->effectCount(); ++k) {
             if (build->paths[static_cast<size_t>(k)] != kSumPath) runEffect(*build, k, n);
         }
     }
-    std::memset(sumLeft, 0, bytes);
-    std::memset(sumRight, 0, bytes);
-    if (build != nullptr) {
-        for (int32_t p = 0; p < kSumPath; ++p) {
-            if (!build->pathUsed[static_cast<size_t>(p)]) continue;
-            for (int32_t j = 0; j < n; ++j) {
-                sumLeft[j] += pathLeft[p][j];
-                sumRight[j] += pathRight[p][j];
-            }
-        }
+    sumPaths(build, n);
+    if (build != nullptr && build->pathUsed[kSumPath]) {
         for (int32_t k = 0; k < build->effectCount(); ++k) {
             if (build->paths[static_cast<size_t>(k)] == kSumPath) runEffect(*build, k, n);
         }
     }
 
+    const float* sumLeft = pathLeft[kSumPath];
+    const float* sumRight = pathRight[kSumPath];
     float* outL = call.outL + start;
     float* outR = call.outR + start;
     if (call.copyOut) {
@@ -390,11 +423,12 @@ void ScriptAudioEngine::processBlock(const Call& call, int32_t start, int32_t n)
             outR[j] += sumRight[j];
         }
     }
-    for (int32_t j = 0; j < n; ++j) {
-        meterSample(outputPeak[0], outL[j], fastMeterFactor);
-        meterSample(outputPeak[1], outR[j], fastMeterFactor);
-    }
-    storeShared(&outputLevel, std::max(outputPeak[0], outputPeak[1]));
+    // Nothing reads the input level between the effects and here: both meters run in one pass.
+    meters.run(dryLeft, dryRight, outL, outR, n, slowMeterFactor, fastMeterFactor);
+    storeShared(&inputLevel,
+                std::max(meters.levels[PeakMeters::inputLeft], meters.levels[PeakMeters::inputRight]));
+    storeShared(&outputLevel,
+                std::max(meters.levels[PeakMeters::outputLeft], meters.levels[PeakMeters::outputRight]));
 
     if (call.captureScope) {
         if (call.windowOpen) {
