@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace TESK {
@@ -123,7 +124,7 @@ private:
     void runEffect(AudioBuild& build, int32_t effect, int32_t frames);
     void runEffectPerSample(AudioBuild& build, int32_t effect, float* left, float* right, int32_t frames);
     void runEffectBlock(AudioBuild& build, int32_t effect, float* left, float* right, int32_t frames);
-    void sumPaths(const AudioBuild* build, int32_t frames);
+    void sumPaths(const AudioBuild* build, float* sumLeft, float* sumRight, int32_t frames);
     void processBlock(const Call& call, int32_t start, int32_t frames);
 
     const float* variables;
@@ -143,7 +144,8 @@ private:
     std::atomic<bool> transportResetRequested{false};
     bool blockSteps = true;
 
-    // Per call.
+    // The meters' release factors per sample, for meterRate.
+    int32_t meterRate = 0;
     float slowMeterFactor = 0.0f;
     float fastMeterFactor = 0.0f;
 
@@ -152,6 +154,11 @@ private:
     float dryLeft[kBlockCapacity] = {};
     float dryRight[kBlockCapacity] = {};
     bool pathSilent[kPathCount] = {};
+    // Per path: a threshold some sample of the path's block, as it is now, is known to rise above; NaN when
+    // nothing is known. Saves the input test of an effect that follows another on its path.
+    static constexpr float kUnknownLevel = std::numeric_limits<float>::quiet_NaN();
+    float loudAbove[kPathCount] = {kUnknownLevel, kUnknownLevel, kUnknownLevel, kUnknownLevel,
+                                   kUnknownLevel, kUnknownLevel, kUnknownLevel};
 };
 
 } // namespace TESK
