@@ -26,8 +26,9 @@ namespace TESK {
 // - In a block in which none of its bound fields moves, the engine asks isTransparent once and hands the
 //   whole block to processUntilTransparent, which must leave exactly the samples and the state the
 //   per-sample steps would.
-// Nothing in the engine calls disableModulation, enableModulation, the fades or isSilent; processBlock only
-// serves the fades and effects that contain effects.
+// Nothing in the engine calls disableModulation, enableModulation, the fades or isSilent; processBlock serves
+// the fades, effects that contain effects, and the engine's block step where it is the block form of
+// processSample.
 //
 // Derived effects keep their derived values consistent with their plain float fields by themselves: by
 // comparing with cached values in processSample, by refreshing every 64 samples counted in updateCounter, or

@@ -9,7 +9,7 @@ namespace TESK {
 // longer changes the level); a level below 1e-15 becomes 0. NaN samples leave a level falling.
 //
 // Audio thread; no allocation. The four meters run side by side in the lanes of one SSE register, about
-// a dozen instructions per stereo frame for all four, with exactly the results of the per-sample rule.
+// fifteen instructions per stereo frame for all four, with exactly the results of the per-sample rule.
 class PeakMeters {
 public:
     enum Meter { inputLeft, inputRight, outputLeft, outputRight, meterCount };

@@ -19,9 +19,9 @@ class AudioBuild;
 // them, smooths their targets, runs the effects of paths 0 to 5 in parallel, sums them into path 6, runs
 // the effects of path 6 on the sum and writes the result; keeps the level meters, the musical time and the
 // oscilloscope capture. Effects whose input and output stay below their threshold for their tail are not
-// called; their bindings catch up in one step when they wake. An effect none of whose bindings moves in a
-// block runs the block in one call (EffectBase::processUntilTransparent), with the samples the per-sample
-// steps give; paths without effects are neither filled nor summed.
+// called; their bindings catch up in one step when they wake. Once none of an effect's bindings moves any
+// more in a block, the effect runs the rest of the block in one call (EffectBase::processUntilTransparent),
+// with the samples the per-sample steps give; paths without effects are neither filled nor summed.
 //
 // Hand-over: the GUI thread offers a complete build; the audio thread installs it at the start of its next
 // call by swapping pointers and hands the replaced one back, which the GUI thread collects and releases.
