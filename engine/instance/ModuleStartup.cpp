@@ -6,8 +6,12 @@
 #include "engine/vm/VirtualMachineGUI.h"
 #include "engine/vst/GenericVSTSynth.h"
 #include "graphics/GraphicsAPI.h"
+#include "graphics/buffered/BufferedGraphicsMac64.h"
 #include "graphics/RendererPreference.h"
+#include "platform/vst/OfflineEditor.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <vector>
 
@@ -22,7 +26,11 @@ OSApi* createMacOS() {
     return new MacOS();
 }
 
-GraphicsAPI* createHeadlessGraphics() {
+// The software layer when the environment asks for it (a host without a display that wants the editor's
+// pixels), else the headless layer.
+GraphicsAPI* createDefaultGraphics() {
+    const char* choice = std::getenv(kGraphicsVariable);
+    if (choice != nullptr && std::strcmp(choice, kSoftwareGraphics) == 0) return new BufferedGraphicsMac64();
     return new GraphicsAPI(kFrameRate);
 }
 
@@ -68,7 +76,7 @@ TextHolder findScriptPath(OSApi& os) {
 } // namespace
 
 StartupLayerFactories defaultStartupLayers() {
-    return StartupLayerFactories{&createMacOS, &createHeadlessGraphics};
+    return StartupLayerFactories{&createMacOS, &createDefaultGraphics};
 }
 
 AudioEffect* createEffectInstance(AudioMasterCallback audioMaster) {

@@ -10,7 +10,8 @@ class OSApi;
 
 // How start-up makes the two process-wide layers when they are missing. The module uses MacOS and the
 // headless graphics layer (the GraphicsAPI base: it needs no display, and its window operations show
-// nothing); tests put in their own, including ones that fail.
+// nothing), or the software backend (BufferedGraphicsMac64) when the environment variable
+// kGraphicsVariable is kSoftwareGraphics; tests put in their own, including ones that fail.
 struct StartupLayerFactories {
     OSApi* (*createOS)();
     GraphicsAPI* (*createGraphics)();

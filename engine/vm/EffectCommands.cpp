@@ -33,6 +33,7 @@
 #include "dsp/effects/spectral/PitchShifter1.h"
 #include "dsp/effects/spectral/StringPhasingEffect.h"
 #include "engine/script/ScriptInterpreter.h"
+#include "reverb/effects/FDNReverb4Effect.h"
 
 #include <algorithm>
 #include <memory>
@@ -97,6 +98,7 @@ std::vector<EffectLine> makeEffectLines() {
         effectLine<RandomPhaseEffect5>("RandomPhaseEffect5"),
         effectLine<RandomPhaseEffect8>("RandomPhaseEffect8"),
         effectLine<StringPhasingEffect>("StringPhasingEffect"),
+        effectLine<FDNReverb4Effect>("FDNReverb4Effect"),
         effectLine<Gain1>("Gain1"),
         effectLine<Drive1>("Drive1"),
         effectLine<StereoExpander1>("StereoExpander1"),

@@ -7,6 +7,7 @@
 #include "engine/midi/MidiMessage.h"
 #include "engine/vst/GenericVSTEditor.h"
 #include "platform/vst/HostText.h"
+#include "platform/vst/OfflineEditor.h"
 #include "widgets/editors/ScriptFormat.h"
 
 #include <algorithm>
@@ -431,6 +432,17 @@ int32_t GenericVSTSynth::canDo(const char* text) {
     else
         logMessage("Synth %d: NO, we cannot [%s]", plugin->instanceNumber, text);
     return yes ? 1 : -1;
+}
+
+std::intptr_t GenericVSTSynth::vendorSpecific(int32_t index, std::intptr_t, void* ptr, float) {
+    if (index != kEditorPixelsCall || ptr == nullptr) return 0;
+    auto* request = static_cast<EditorPixels*>(ptr);
+    if (request->recordSize != static_cast<int32_t>(sizeof(EditorPixels))) return 0;
+    request->answered = 0;
+    GenericVSTEditor* editorAdapter = getVSTEditor();
+    if (editorAdapter == nullptr || !plugin->isWindowOpen()) return 0;
+    editorAdapter->forwardToPlugin(request);
+    return request->answered != 0 ? 1 : 0;
 }
 
 int32_t GenericVSTSynth::getPlugCategory() {

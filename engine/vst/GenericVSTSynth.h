@@ -66,6 +66,9 @@ public:
     bool getProductString(char* text) override;
     int32_t getVendorVersion() override;
     int32_t canDo(const char* text) override;
+    // The offline editor pixels call (kEditorPixelsCall, ptr an EditorPixels record): handed to the
+    // graphics layer while the editor is open; 1 when the layer filled in the record.
+    std::intptr_t vendorSpecific(int32_t index, std::intptr_t value, void* ptr, float opt) override;
     int32_t getPlugCategory() override;
     bool updateDisplay() override;
 

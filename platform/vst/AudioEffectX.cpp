@@ -54,6 +54,8 @@ std::intptr_t AudioEffectX::dispatcher(std::int32_t opcode, std::int32_t index, 
                                 [&](char* text) { return getProductString(text) ? 1 : 0; });
         case EffectOpcode::getVendorVersion:
             return getVendorVersion();
+        case EffectOpcode::vendorSpecific:
+            return vendorSpecific(index, value, ptr, opt);
         case EffectOpcode::canDo:
             return ptr ? canDo(static_cast<const char*>(ptr)) : 0;
         case EffectOpcode::getVstVersion:

@@ -49,6 +49,11 @@ public:
     // Capability question ("receiveVstEvents", ...): 1 yes, -1 no, 0 do not know.
     virtual std::int32_t canDo(const char* /*text*/) { return 0; }
     virtual std::int32_t getVstVersion() { return kVstInterfaceVersion; }
+    // A call of the host's own vendor (effVendorSpecific); 0 when not known.
+    virtual std::intptr_t vendorSpecific(std::int32_t /*index*/, std::intptr_t /*value*/, void* /*ptr*/,
+                                         float /*opt*/) {
+        return 0;
+    }
     // Optional brackets around a run of processing calls; hosts may or may not send them.
     virtual std::int32_t startProcess() { return 0; }
     virtual std::int32_t stopProcess() { return 0; }

@@ -47,6 +47,10 @@ const char* HostOptions::usage() {
            "  --tempo BPM            tempo reported to the plug-in, 1..999 (default 120)\n"
            "  --stopped              report the transport as stopped (default: playing)\n"
            "  --pcm16, --pcm24, --float  output sample format (default: the nearest to INPUT's)\n"
+           "  --editor-png FILE      open the editor without a display (the engine's software drawing)\n"
+           "                         after the state and parameters are set, and save it as a PNG\n"
+           "  --gui-ticks N          GUI ticks (at 60 a second) the editor runs before the picture,\n"
+           "                         0..100000 (default 1)\n"
            "  -i, --info             print the plug-in's identity and parameters\n"
            "  -h, --help             print this help\n";
 }
@@ -96,6 +100,14 @@ bool HostOptions::parse(int argc, const char* const* argv, HostOptions& out, std
                 error = "tempo must be a number from 1 to 999, not '" + text + "'";
                 return false;
             }
+        } else if (arg == "--editor-png") {
+            if (!value(options.editorPicturePath)) return false;
+        } else if (arg == "--gui-ticks") {
+            if (!value(text)) return false;
+            if (!parseInt(text, 0, 100000, options.guiTicks)) {
+                error = "GUI ticks must be a whole number from 0 to 100000, not '" + text + "'";
+                return false;
+            }
         } else if (arg == "--load-chunk") {
             if (!value(options.loadChunkPath)) return false;
         } else if (arg == "--save-chunk") {
@@ -130,7 +142,7 @@ bool HostOptions::parse(int argc, const char* const* argv, HostOptions& out, std
     if (positional.size() == 3) {
         options.inputPath = positional[1];
         options.outputPath = positional[2];
-    } else if (options.saveChunkPath.empty()) {
+    } else if (options.saveChunkPath.empty() && options.editorPicturePath.empty()) {
         options.printInfo = true;
     }
     out = options;

@@ -24,8 +24,10 @@ public:
     std::vector<ParameterSetting> parameters;
     std::string loadChunkPath;
     std::string saveChunkPath;
-    double tempo = 120.0; // beats per minute reported to the plug-in
-    bool playing = true;  // transport flag reported to the plug-in
+    double tempo = 120.0;          // beats per minute reported to the plug-in
+    bool playing = true;           // transport flag reported to the plug-in
+    std::string editorPicturePath; // empty: no picture of the editor
+    int guiTicks = 1;              // GUI ticks before the picture, 0..100000
     bool printInfo = false;
     bool showHelp = false;
     OutputFormat outputFormat = OutputFormat::sameAsInput;

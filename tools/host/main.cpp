@@ -1,6 +1,7 @@
 // tesk-host: renders a WAV file through a VST 2.4 plug-in module offline. See HostOptions::usage.
 // Exit status: 0 done, 1 failed (the reason is on stderr), 2 bad command line.
 
+#include "tools/host/EditorPicture.h"
 #include "tools/host/HostOptions.h"
 #include "tools/host/PluginHost.h"
 #include "tools/host/audio/AudioFile.h"
@@ -122,6 +123,8 @@ int run(const HostOptions& options) {
                                      : rendering            ? input.sampleRate
                                                             : 44100u;
 
+    // Before the module makes its first instance, which chooses how it draws.
+    if (!options.editorPicturePath.empty()) requestSoftwareEditor();
     PluginHost host;
     host.setTransport(options.tempo, options.playing);
     host.setAudioSettings(static_cast<float>(sampleRate), options.blockSize);
@@ -138,6 +141,15 @@ int run(const HostOptions& options) {
         host.setParameter(index, setting.value);
     }
     if (options.printInfo) printIdentity(host, options.modulePath);
+
+    if (!options.editorPicturePath.empty()) {
+        int width = 0;
+        int height = 0;
+        if (!saveEditorPicture(host, options.editorPicturePath, options.guiTicks, width, height, error))
+            return fail(error);
+        std::printf("Editor:     %d x %d pixels after %d GUI tick(s) -> %s\n", width, height,
+                    options.guiTicks, options.editorPicturePath.c_str());
+    }
 
     if (rendering) {
         AudioFile output;

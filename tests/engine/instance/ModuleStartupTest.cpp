@@ -7,6 +7,8 @@
 #include "engine/vst/GenericVSTSynth.h"
 #include "graphics/GraphicsAPI.h"
 #include "graphics/RendererPreference.h"
+#include "graphics/buffered/BufferedGraphicsMac64.h"
+#include "platform/vst/OfflineEditor.h"
 #include "tests/core/os/OsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +157,28 @@ TEST_F(ModuleStartupTest, AMissingGraphicsLayerIsMadeEvenWhenTheOSLayerExists) {
     EXPECT_EQ(globalOS, os); // still held by the test
     os->release(true);
     EXPECT_EQ(counts.osDestroyed, 1);
+}
+
+// A host without a display asks for the software backend through the environment; anything else gets the
+// headless layer.
+TEST_F(ModuleStartupTest, TheEnvironmentChoosesTheSoftwareGraphicsLayer) {
+    struct Case {
+        const char* value; // null: unset
+        bool software;
+    } cases[] = {{nullptr, false}, {"software", true}, {"Software", false}, {"", false}};
+    for (const Case& c : cases) {
+        if (c.value != nullptr)
+            setenv(kGraphicsVariable, c.value, 1);
+        else
+            unsetenv(kGraphicsVariable);
+        GraphicsAPI* layer = defaultStartupLayers().createGraphics();
+        ASSERT_NE(layer, nullptr);
+        layer->retain(true);
+        EXPECT_EQ(dynamic_cast<BufferedGraphicsMac64*>(layer) != nullptr, c.software)
+            << (c.value ? c.value : "unset");
+        layer->release(true);
+    }
+    unsetenv(kGraphicsVariable);
 }
 
 TEST_F(ModuleStartupTest, InstancesShareTheLayersWhichGoWithTheLastAndComeBackWithTheNext) {

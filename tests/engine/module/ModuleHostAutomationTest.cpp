@@ -3,6 +3,7 @@
 // display texts, parameters set by the host reaching the audio, and a state saved by one run restoring the
 // values (and so the audio) in a fresh one.
 #include "engine/script/ScriptKeystream.h"
+#include "tests/engine/module/HostRun.h"
 #include "tools/host/audio/AudioFile.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace TESK;
@@ -37,11 +36,6 @@ const char* const kScript =
     "AutomateParameter(Level, Level, x, %s%n)\n"
     "Drive1(Drive)\n"
     "Drive1(Level)\n";
-
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class ModuleHostAutomation : public testing::Test {
 protected:
@@ -69,28 +63,10 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    // Runs tesk-host on the bundle's module with a home of its own (for the log); answers its exit status
-    // and keeps what it printed in `out`.
+    // Runs tesk-host on the bundle's module; answers its exit status and keeps what it printed in `out`.
     int host(std::vector<std::string> args) {
         args.insert(args.begin(), module.string());
-        args.insert(args.begin(), TESK_HOST_BINARY);
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        const fs::path outPath = dir / "stdout.txt";
-        const std::string home = (dir / "home").string();
-        const pid_t child = fork();
-        if (child == 0) {
-            const int fd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd < 0 || dup2(fd, 1) < 0) _exit(127);
-            setenv("HOME", home.c_str(), 1);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        out = readText(outPath);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return runHost(args, dir, out);
     }
     // The first sample of a rendered file.
     float firstSample(const std::string& name) {

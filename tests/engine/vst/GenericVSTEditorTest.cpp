@@ -1,5 +1,6 @@
 #include "engine/vst/GenericVSTEditor.h"
 
+#include "platform/vst/OfflineEditor.h"
 #include "tests/engine/vst/VstAdapterTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,31 @@ TEST_F(GenericVSTEditorTest, OpensOnceInTheHostsWindowAndCloses) {
     hosted.synth->getVSTEditor()->forwardToPlugin(&argument);
     EXPECT_EQ(layers.graphics->hooks.back().name, "forwarded");
     EXPECT_EQ(layers.graphics->hooks.back().argument, &argument);
+}
+
+TEST_F(GenericVSTEditorTest, TheEditorPixelsCallReachesTheGraphicsLayerOnlyWhileTheEditorIsOpen) {
+    auto* instance = new AdapterInstance();
+    HostedSynth hosted(makeSynth(instance));
+    EditorPixels request;
+    EXPECT_EQ(hosted.dispatch(EffectOpcode::vendorSpecific, kEditorPixelsCall, 0, &request), 0); // closed
+    EXPECT_EQ(count("forwarded"), 0);
+    EXPECT_EQ(hosted.dispatch(EffectOpcode::editOpen), 1);
+    struct Case {
+        int32_t index;
+        int32_t recordSize;
+        bool forwarded;
+    } cases[] = {{kEditorPixelsCall, static_cast<int32_t>(sizeof(EditorPixels)), true},
+                 {kEditorPixelsCall + 1, static_cast<int32_t>(sizeof(EditorPixels)), false},
+                 {kEditorPixelsCall, 8, false}};
+    for (const Case& c : cases) {
+        const int before = count("forwarded");
+        request.recordSize = c.recordSize;
+        // This graphics layer keeps no pixels, so it leaves the record unanswered.
+        EXPECT_EQ(hosted.dispatch(EffectOpcode::vendorSpecific, c.index, 0, &request), 0);
+        EXPECT_EQ(count("forwarded") - before, c.forwarded ? 1 : 0) << c.index << " " << c.recordSize;
+    }
+    EXPECT_EQ(layers.graphics->hooks.back().argument, &request);
+    EXPECT_EQ(hosted.dispatch(EffectOpcode::vendorSpecific, kEditorPixelsCall, 0, nullptr), 0);
 }
 
 TEST_F(GenericVSTEditorTest, AWindowThatCannotBeMadeIsReportedAndCanBeTriedAgain) {

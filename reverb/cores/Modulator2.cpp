@@ -1,0 +1,88 @@
+#include "reverb/cores/Modulator2.h"
+
+#include "dsp/blocks/GlobalRandom.h"
+
+#include <cmath>
+
+namespace TESK {
+
+Modulator2::Modulator2() {
+    oscillator1.restart();
+    oscillator2.restart();
+    line.sampleRate = sampleRate;
+    update();
+}
+
+void Modulator2::setSampleRate(float rate) {
+    if (!(rate > 0.0f)) return;
+    sampleRate = rate;
+    line.sampleRate = rate;
+    line.resize();
+    update();
+}
+
+void Modulator2::update() {
+    increment1 = rate1 / sampleRate;
+    increment2 = rate2 / sampleRate;
+    // Depths that are not finite size nothing (resize takes them as 0); the read is held inside the ring.
+    line.delayTime = 6.0f / sampleRate + depth1 + depth2 + delayNoiseDepth;
+    line.resize();
+}
+
+float Modulator2::nextNoise(int32_t kind, float n) {
+    switch (kind) {
+        case 0:
+            return 2.0f * static_cast<float>(drawRandom()) / 32767.0f - 1.0f;
+        case 1: {
+            const float u = static_cast<float>(drawRandom()) / 32767.0f;
+            const float v = static_cast<float>(drawRandom()) / 32767.0f;
+            return n * u + (2.0f * v - 1.0f);
+        }
+        case 2: {
+            const float r = static_cast<float>(drawRandom()) / 32767.0f;
+            if (n >= 0.95f) return n - 0.05f * r;
+            if (n <= -0.95f) return n + 0.05f * r;
+            return n + 0.1f * r - 0.05f;
+        }
+        default:
+            return n;
+    }
+}
+
+float Modulator2::process(float x) {
+    float d = oscillator1.advanceRamp(increment1, blockLength) * depth1;
+    d += oscillator2.advanceRamp(increment2, blockLength) * depth2;
+    if (delayNoiseDepth > 0.0f) {
+        delayNoise = nextNoise(delayNoiseKind, delayNoise);
+        d += delayNoise * delayNoiseDepth;
+    }
+    if (amplitudeNoiseDepth > 0.0f) {
+        amplitudeNoise = nextNoise(amplitudeNoiseKind, amplitudeNoise);
+        x += amplitudeNoise * amplitudeNoiseDepth * x;
+    }
+
+    const uint32_t w = line.writeIndex;
+    line.buffer[w & line.mask] = x;
+    ++line.writeIndex;
+    ++line.readIndex;
+
+    // The cubic reads one sample beyond the integer position and two before it, so the longest usable
+    // delay leaves three slots of the ring unread.
+    double delay = static_cast<double>(d) * static_cast<double>(line.sampleRate);
+    if (!(delay >= kMinimumDelay)) delay = kMinimumDelay;
+    const double longest = static_cast<double>(line.size) - 3.0;
+    if (delay > longest) delay = longest;
+    const double p = static_cast<double>(line.size) + static_cast<double>(w & line.mask) - delay;
+    const auto i = static_cast<uint32_t>(p);
+    const double t = p - static_cast<double>(i);
+    const double ym1 = line.buffer[(i - 1) & line.mask];
+    const double y0 = line.buffer[i & line.mask];
+    const double y1 = line.buffer[(i + 1) & line.mask];
+    const double y2 = line.buffer[(i + 2) & line.mask];
+    const double c1 = 0.5 * (y1 - ym1);
+    const double c2 = ym1 - 2.5 * y0 + 2.0 * y1 - 0.5 * y2;
+    const double c3 = 1.5 * (y0 - y1) + 0.5 * (y2 - ym1);
+    return static_cast<float>(y0 + t * (c1 + t * (c2 + t * c3)));
+}
+
+} // namespace TESK
