@@ -71,6 +71,7 @@ const Case kEffectCases[] = {
     {"Ducker1", "12, 0.005, 0.05", "S(12, 3), 0.005, 0.05"},
     {"NoiseGenerator1", "0.1, 0.8, 0.5, 1, 0.3", "S(0.1, 0), 1, 0.5, 0, 0.5"},
     {"NoiseModulator1", "0.5, 0.5, 0, 0.5", "S(0.5, 0), 0.5, 2, 0.5"},
+    {"FDNReverb4Effect", "1.5, 0.02, 0.8, 0.5, 3", "S(1.5, 0.5), 0.02, 1, S(0.5, 0), 3"},
 };
 
 // Whole scripts: several paths, path 6, block sizes other than 64, jumps without smoothing.
