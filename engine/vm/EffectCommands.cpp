@@ -78,8 +78,8 @@ std::vector<EffectLine> makeEffectLines() {
         // Arguments past the 24th are not read.
         effectLine<MultibandClass<16>>("MultibandClass16", 7, EffectLine::kAnyCount),
         effectLine<MultibandClass<31>>("MultibandClass31"),
-        // The sixth argument is bound only when the line has it.
-        effectLine<Compressor1>("Compressor1", 5, 6),
+        // The sixth argument is bound only when the line has it; arguments past the sixth are not read.
+        effectLine<Compressor1>("Compressor1", 5, EffectLine::kAnyCount),
         effectLine<LinkwitzRileyEffect4>("LinkwitzRiley4"),
         effectLine<PitchShifter1>("PitchShifter1"),
         effectLine<Choir1>("Choir1"),
