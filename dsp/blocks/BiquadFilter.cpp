@@ -28,18 +28,6 @@ int32_t intervalFrom(float samples) {
     return static_cast<int32_t>(samples);
 }
 
-float runSection(const float* c, float* m, float x, float offset) {
-    const float y =
-        c[BiquadFilter::kB0] * (offset + x) + c[BiquadFilter::kB1] * m[BiquadFilter::kX1] +
-        c[BiquadFilter::kB2] * m[BiquadFilter::kX2] -
-        (c[BiquadFilter::kA1] * m[BiquadFilter::kY1] + c[BiquadFilter::kA2] * m[BiquadFilter::kY2]);
-    m[BiquadFilter::kX2] = m[BiquadFilter::kX1];
-    m[BiquadFilter::kX1] = x;
-    m[BiquadFilter::kY2] = m[BiquadFilter::kY1];
-    m[BiquadFilter::kY1] = y;
-    return y;
-}
-
 } // namespace
 
 BiquadFilter::BiquadFilter() {
@@ -130,24 +118,6 @@ void BiquadFilter::reset() {
     std::fill(std::begin(increment), std::end(increment), 0.0f);
     settled = true;
     retargetCountdown = 0;
-}
-
-void BiquadFilter::processStereoSample(float* outL, float* outR, float inL, float inR) {
-    const int32_t countdown = retargetCountdown;
-    if (countdown < 2) {
-        updateInterpolation();
-        retargetCountdown = retargetPeriod;
-        denormalOffset = -denormalOffset;
-    } else {
-        retargetCountdown = countdown - 1;
-    }
-    const float left = runSection(current, memoryL, inL, denormalOffset);
-    const float right = runSection(current, memoryR, inR, denormalOffset);
-    if (!settled) {
-        for (int i = 0; i < 5; ++i) current[i] += increment[i];
-    }
-    *outL = left;
-    *outR = right;
 }
 
 void BiquadFilter::updateInterpolation() {
