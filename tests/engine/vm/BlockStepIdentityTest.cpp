@@ -72,6 +72,9 @@ const Case kEffectCases[] = {
     {"NoiseGenerator1", "0.1, 0.8, 0.5, 1, 0.3", "S(0.1, 0), 1, 0.5, 0, 0.5"},
     {"NoiseModulator1", "0.5, 0.5, 0, 0.5", "S(0.5, 0), 0.5, 2, 0.5"},
     {"FDNReverb4Effect", "1.5, 0.02, 0.8, 0.5, 3", "S(1.5, 0.5), 0.02, 1, S(0.5, 0), 3"},
+    {"FDNReverbEffect16", "0.5, 1.2, 0.03, 0.11, 0, 2", "S(0.5, 1), S(1.2, 0.4), 0.03, 0.11, 1, 2"},
+    {"FDNReverbEffectMultiChannel16", "0.5, 1.2, 0.03, 0.11, 0, 2, 800, -12",
+     "S(0.5, 1), S(1.2, 0.4), 0.03, 0.11, 0, 2, 800, S(-12, 0)"},
 };
 
 // Whole scripts: several paths, path 6, block sizes other than 64, jumps without smoothing.
