@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what building and testing need, on a fresh Debian machine or one that has it all already.
 set -euo pipefail
-pkgs=(build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
+pkgs=(build-essential git cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
       libgtest-dev libgmock-dev libbenchmark-dev liblodepng-dev libavahi-compat-libdnssd-dev
-      libgl-dev libglu1-mesa-dev libsndfile1-dev sox locales)
+      libgl-dev libglu1-mesa-dev libopengl-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
+      libsndfile1-dev sox locales)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks formatting, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, runs every test, runs the script-rebuild and instance stress tests under
-# ThreadSanitizer, then builds the fuzz targets with clang and replays their corpora.
+# Installs what is missing, checks formatting and that includes run only downwards between the floors of the tree,
+# builds everything with AddressSanitizer and UndefinedBehaviorSanitizer, runs every test, runs the script-rebuild
+# and instance stress tests under ThreadSanitizer, then builds the fuzz targets with clang and replays their corpora.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 
 jobs=$(nproc)
 scripts/format.sh --check
+scripts/check-layers.sh
 
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESK_SANITIZE=ON
 cmake --build build/asan -j "$jobs"

@@ -5,11 +5,9 @@
 #include "dsp/effects/LinkwitzRileyEffect4.h"
 #include "dsp/effects/StereoExpander1.h"
 
-#include <benchmark/benchmark.h>
+#include "bench/EffectPathBench.h"
 
-#include <algorithm>
-#include <cmath>
-#include <vector>
+#include <benchmark/benchmark.h>
 
 // Cost of one stereo sample through each effect, driven as the engine drives an effect path: 64-frame
 // blocks, per sample a virtual isTransparent and an in-place processSample through the base pointer. The
@@ -18,55 +16,7 @@
 
 namespace {
 
-constexpr int kBlock = 64;
-
-struct Path {
-    std::vector<float> sourceLeft, sourceRight, left, right;
-    Path() : sourceLeft(kBlock), sourceRight(kBlock), left(kBlock), right(kBlock) {
-        for (int i = 0; i < kBlock; ++i) {
-            sourceLeft[i] = static_cast<float>(0.5 * std::sin(0.1 * i));
-            sourceRight[i] = static_cast<float>(0.5 * std::cos(0.13 * i));
-        }
-    }
-};
-
-void runBlock(TESK::EffectBase& effect, Path& path) {
-    // Fresh input every block, as the engine copies the host's audio into the path buffers.
-    std::copy(path.sourceLeft.begin(), path.sourceLeft.end(), path.left.begin());
-    std::copy(path.sourceRight.begin(), path.sourceRight.end(), path.right.begin());
-    for (int i = 0; i < kBlock; ++i) {
-        if (effect.isTransparent()) continue;
-        effect.processSample(&path.left[i], &path.right[i], path.left[i], path.right[i]);
-    }
-    benchmark::DoNotOptimize(path.left.data());
-    benchmark::DoNotOptimize(path.right.data());
-}
-
-void countSamples(benchmark::State& state) {
-    state.SetItemsProcessed(state.iterations() * kBlock);
-    state.counters["perSample"] = benchmark::Counter(kBlock, benchmark::Counter::kIsIterationInvariantRate |
-                                                                 benchmark::Counter::kInvert);
-}
-
-// fieldIndex < 0: parameters fixed; otherwise that argument field sweeps between low and high.
-template <class Effect, class... Arguments>
-void benchEffect(benchmark::State& state, int fieldIndex, float low, float high, Arguments... arguments) {
-    Effect concrete(arguments...);
-    TESK::EffectBase& effect = concrete;
-    effect.setSampleRate(44100.0f);
-    effect.reset();
-    Path path;
-    float* field = fieldIndex >= 0 ? effect.argumentField(fieldIndex) : nullptr;
-    int block = 0;
-    for (auto _ : state) {
-        if (field != nullptr) {
-            const float phase = 0.5f + 0.5f * static_cast<float>(std::sin(0.05 * block++));
-            *field = low + (high - low) * phase;
-        }
-        runBlock(effect, path);
-    }
-    countSamples(state);
-}
+using TESK::bench::benchEffect;
 
 void BM_Gain1_process(benchmark::State& s) {
     benchEffect<TESK::Gain1>(s, -1, 0, 0, -6.0f);

@@ -7,10 +7,11 @@
 #include "dsp/effects/dynamics/Saturator0.h"
 #include "dsp/effects/dynamics/Saturator7.h"
 
+#include "bench/EffectPathBench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <vector>
 
 // Per-sample cost of the dynamics, saturation, exciter and noise effects, driven as the engine drives them:
 // in 64-frame blocks, isTransparent then processSample in place for every sample. The "perSample" counter
@@ -18,44 +19,14 @@
 
 namespace {
 
-constexpr int kBlock = 64;
-
-struct Signal {
-    std::vector<float> left, right;
-    Signal() : left(kBlock), right(kBlock) {
-        for (int i = 0; i < kBlock; ++i) {
-            left[i] = static_cast<float>(0.8 * std::sin(0.1 * i));
-            right[i] = static_cast<float>(0.8 * std::cos(0.13 * i));
-        }
-    }
-};
-
-void countSamples(benchmark::State& state) {
-    state.SetItemsProcessed(state.iterations() * kBlock);
-    state.counters["perSample"] = benchmark::Counter(kBlock, benchmark::Counter::kIsIterationInvariantRate |
-                                                                 benchmark::Counter::kInvert);
-}
-
 // onSample runs before every sample, where the engine writes moving fields.
 template <typename Effect, typename OnSample>
 void run(benchmark::State& state, Effect& effect, OnSample onSample) {
     effect.setSampleRate(44100.0f);
     effect.reset();
-    Signal in;
-    std::vector<float> left(kBlock), right(kBlock);
-    for (auto _ : state) {
-        left = in.left;
-        right = in.right;
-        for (int i = 0; i < kBlock; ++i) {
-            onSample();
-            if (effect.isTransparent()) continue;
-            effect.processSample(&left[i], &right[i], left[i], right[i]);
-        }
-        benchmark::DoNotOptimize(left.data());
-        benchmark::DoNotOptimize(right.data());
-        benchmark::ClobberMemory();
-    }
-    countSamples(state);
+    TESK::bench::EffectPath path(0.8);
+    for (auto _ : state) TESK::bench::runBlock(effect, path, onSample);
+    TESK::bench::countSamples(state);
 }
 
 template <typename Effect> void run(benchmark::State& state, Effect& effect) {

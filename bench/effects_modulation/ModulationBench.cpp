@@ -4,11 +4,9 @@
 #include "dsp/effects/modulation/Flanger1.h"
 #include "dsp/effects/modulation/Phaser1.h"
 
-#include <benchmark/benchmark.h>
+#include "bench/EffectPathBench.h"
 
-#include <algorithm>
-#include <cmath>
-#include <vector>
+#include <benchmark/benchmark.h>
 
 // Per-sample cost of the modulation effects through processSample, driven in place in 64-frame blocks as
 // the engine drives its effect paths, at 44.1 kHz with typical script settings. The "perSample" counter is
@@ -16,26 +14,12 @@
 
 namespace {
 
-constexpr int kBlock = 64;
-
 template <typename Effect> void runEffect(benchmark::State& state, Effect& effect) {
     effect.setSampleRate(44100.0f);
     effect.reset();
-    std::vector<float> inputL(kBlock), inputR(kBlock), left(kBlock), right(kBlock);
-    for (int i = 0; i < kBlock; ++i) {
-        inputL[i] = static_cast<float>(std::sin(0.1 * i));
-        inputR[i] = static_cast<float>(std::cos(0.13 * i));
-    }
-    for (auto _ : state) {
-        std::copy(inputL.begin(), inputL.end(), left.begin());
-        std::copy(inputR.begin(), inputR.end(), right.begin());
-        for (int i = 0; i < kBlock; ++i) effect.processSample(&left[i], &right[i], left[i], right[i]);
-        benchmark::DoNotOptimize(left.data());
-        benchmark::DoNotOptimize(right.data());
-    }
-    state.SetItemsProcessed(state.iterations() * kBlock);
-    state.counters["perSample"] = benchmark::Counter(kBlock, benchmark::Counter::kIsIterationInvariantRate |
-                                                                 benchmark::Counter::kInvert);
+    TESK::bench::EffectPath path(1.0);
+    for (auto _ : state) TESK::bench::runBlock(effect, path);
+    TESK::bench::countSamples(state);
 }
 
 void BM_Chorus2_process(benchmark::State& state) {

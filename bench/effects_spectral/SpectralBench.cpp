@@ -3,9 +3,10 @@
 #include "dsp/effects/spectral/PitchShifter1.h"
 #include "dsp/effects/spectral/StringPhasingEffect.h"
 
+#include "bench/EffectPathBench.h"
+
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
@@ -20,45 +21,17 @@
 
 namespace {
 
-constexpr int kBlock = 64;
+using TESK::bench::kBlock;
 
 constexpr int kSourceBlocks = 256;
 
 // Two sines per channel, loud enough to make the equalisers work, computed once; each block takes the next
 // stretch of them.
-struct Path {
-    std::vector<float> sourceLeft, sourceRight, left, right;
-    int next = 0;
-    Path()
-        : sourceLeft(kBlock * kSourceBlocks), sourceRight(kBlock * kSourceBlocks), left(kBlock),
-          right(kBlock) {
-        for (int i = 0; i < kBlock * kSourceBlocks; ++i) {
-            sourceLeft[i] = static_cast<float>(0.5 * std::sin(0.031 * i) + 0.2 * std::sin(0.71 * i));
-            sourceRight[i] = static_cast<float>(0.5 * std::cos(0.029 * i) + 0.2 * std::sin(0.53 * i));
-        }
-    }
-    void fill() {
-        const int from = kBlock * next;
-        next = (next + 1) % kSourceBlocks;
-        std::copy(sourceLeft.begin() + from, sourceLeft.begin() + from + kBlock, left.begin());
-        std::copy(sourceRight.begin() + from, sourceRight.begin() + from + kBlock, right.begin());
-    }
-};
-
-void runBlock(TESK::EffectBase& effect, Path& path) {
-    path.fill();
-    for (int i = 0; i < kBlock; ++i) {
-        if (effect.isTransparent()) continue;
-        effect.processSample(&path.left[i], &path.right[i], path.left[i], path.right[i]);
-    }
-    benchmark::DoNotOptimize(path.left.data());
-    benchmark::DoNotOptimize(path.right.data());
-}
-
-void countSamples(benchmark::State& state) {
-    state.SetItemsProcessed(state.iterations() * kBlock);
-    state.counters["perSample"] = benchmark::Counter(kBlock, benchmark::Counter::kIsIterationInvariantRate |
-                                                                 benchmark::Counter::kInvert);
+TESK::bench::EffectPath twoSines() {
+    return TESK::bench::EffectPath(kSourceBlocks, [](int i, float& left, float& right) {
+        left = static_cast<float>(0.5 * std::sin(0.031 * i) + 0.2 * std::sin(0.71 * i));
+        right = static_cast<float>(0.5 * std::cos(0.029 * i) + 0.2 * std::sin(0.53 * i));
+    });
 }
 
 // Standard output goes to /dev/null while alive: the equalisers print their band table when built.
@@ -89,10 +62,10 @@ private:
 void benchEffect(benchmark::State& state, TESK::EffectBase& effect) {
     effect.setSampleRate(44100.0f);
     effect.reset();
-    Path path;
-    for (int block = 0; block < 44100 / kBlock; ++block) runBlock(effect, path);
-    for (auto _ : state) runBlock(effect, path);
-    countSamples(state);
+    TESK::bench::EffectPath path = twoSines();
+    for (int block = 0; block < 44100 / kBlock; ++block) TESK::bench::runBlock(effect, path);
+    for (auto _ : state) TESK::bench::runBlock(effect, path);
+    TESK::bench::countSamples(state);
 }
 
 template <class Equaliser> std::unique_ptr<Equaliser> quietEqualiser() {

@@ -10,9 +10,11 @@
 #include <vector>
 
 // The script engine's cost per host call of 64 stereo frames: the block bookkeeping (queue drain, dirty
-// marking, the seven path copies and the sum, meters, time) with no effect, and with ten Gain1 effects
-// awake on path 0. The "perFrame" counter is the time of one stereo frame. Then the first call after a
-// sample-rate change against a steady call, with 64 effects whose memory follows the rate.
+// marking, path copies and sums, meters, time) with no effect; with one and with ten Gain1 effects awake on
+// path 0, resting or following a moving expression; and the example plug-in's chain (filters, one of them
+// swept by the time, a drive and a stereo expander). The "perFrame" counter is the time of one stereo frame.
+// Then the first call after a sample-rate change against a steady call, with 64 effects whose memory
+// follows the rate.
 
 namespace {
 
@@ -68,6 +70,10 @@ void BM_VirtualMachineGUI_blockNoEffects(benchmark::State& state) {
     runEngine(state, "Variable(level, 1)");
 }
 
+void BM_VirtualMachineGUI_blockOneGain1(benchmark::State& state) {
+    runEngine(state, "Gain1(1)");
+}
+
 void BM_VirtualMachineGUI_blockTenGain1(benchmark::State& state) {
     std::string text;
     for (int i = 0; i < 10; ++i) text += "Gain1(-1)\n";
@@ -79,6 +85,11 @@ void BM_VirtualMachineGUI_blockTenGain1Moving(benchmark::State& state) {
     std::string text = "SetParameterSmoothingTime(0.01)\n";
     for (int i = 0; i < 10; ++i) text += "Gain1(-2 + sin(time_seconds * 5))\n";
     runEngine(state, text);
+}
+
+void BM_VirtualMachineGUI_blockExampleChain(benchmark::State& state) {
+    runEngine(state, "FilterHP2(30)\nFilterPeakingBand2(2500, -2, 0.8)\n"
+                     "FilterLP2(5000 + 3500 * sin(time_seconds * 0.8))\nDrive1(0.9)\nStereoExpander1(1.25)");
 }
 
 // Effects whose memory follows the sample rate: each Delay1 re-sizes two 2-second rings between 48 and
@@ -120,5 +131,7 @@ void BM_VirtualMachineGUI_heavyFirstCallAfterRateChange(benchmark::State& state)
 BENCHMARK(BM_VirtualMachineGUI_heavySteadyCall);
 BENCHMARK(BM_VirtualMachineGUI_heavyFirstCallAfterRateChange);
 BENCHMARK(BM_VirtualMachineGUI_blockNoEffects);
+BENCHMARK(BM_VirtualMachineGUI_blockOneGain1);
 BENCHMARK(BM_VirtualMachineGUI_blockTenGain1);
 BENCHMARK(BM_VirtualMachineGUI_blockTenGain1Moving);
+BENCHMARK(BM_VirtualMachineGUI_blockExampleChain);

@@ -1,4 +1,6 @@
 #include "reverb/effects/FDNReverb4Effect.h"
+#include "reverb/effects/FDNReverbEffect16.h"
+#include "reverb/effects/FDNReverbEffectMultiChannel16.h"
 #include "tests/reverb/support/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
@@ -6,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <type_traits>
 #include <vector>
 
 // Cost of the reverbs as the engine runs them: in place, in host calls of 512 frames at 44.1 kHz, with the
@@ -131,5 +134,118 @@ void BM_FDNReverb4Effect_instanceBytes(benchmark::State& state) {
     state.counters["bytesHeld"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_FDNReverb4Effect_instanceBytes)->Arg(44100)->Arg(96000)->Iterations(20);
+
+// The sixteen-line reverbs at 48 kHz: the script line's defaults (dry 1, decay 2 s, lines from the first
+// table, direct input; shelves and modulation off), or the worst case: tapped input, random prime lengths,
+// both shelves and both modulators on, and for the multichannel reverb a cross shelf of -6 dB.
+template <class Effect> void configureSixteen(Effect& effect, bool worst) {
+    effect.dry = 1.0f;
+    effect.decayTime = 2.0f;
+    if (worst) {
+        effect.tappedInput = 1.0f;
+        effect.seed = 7.0f;
+        effect.lowDecayFactor = 1.5f;
+        effect.highDecayFactor = 0.5f;
+        effect.lowInputCompensation = 1.0f;
+        effect.highInputCompensation = 1.0f;
+        effect.modSemitones1 = 0.1f;
+        effect.modSemitones2 = 0.1f;
+    }
+    if constexpr (std::is_same_v<Effect, TESK::FDNReverbEffectMultiChannel16>) effect.crossShelfGain = -6.0f;
+    effect.setSampleRate(48000.0f);
+    effect.reset();
+}
+
+// Per stereo sample, in 512-frame calls, per sample or through the block form.
+template <class Effect> void processSixteen(benchmark::State& state, bool worst, bool block) {
+    Effect effect;
+    configureSixteen(effect, worst);
+    Audio audio;
+    for (auto _ : state) {
+        if (block) {
+            effect.processBlock(audio.inL.data(), audio.inR.data(), audio.left.data(), audio.right.data(),
+                                kCall);
+            benchmark::DoNotOptimize(audio.left.data());
+        } else {
+            audio.call(effect);
+        }
+    }
+    perSample(state);
+}
+
+// Single calls in which every hand-over rebuilds the networks (a new seed each time, the hand-over
+// falls into every second 512-frame call), against calls that only process.
+template <class Effect> void handOverSixteen(benchmark::State& state) {
+    const bool handOver = state.range(0) != 0;
+    Effect effect;
+    configureSixteen(effect, false);
+    Audio audio;
+    std::vector<double> times;
+    times.reserve(1 << 22);
+    int64_t calls = 0;
+    for (auto _ : state) {
+        if (handOver) effect.seed = static_cast<float>(2 + (++calls & 255));
+        const double start = threadNs();
+        audio.call(effect);
+        const double ns = threadNs() - start;
+        if (times.size() < times.capacity()) times.push_back(ns);
+        state.SetIterationTime(ns * 1e-9);
+    }
+    perSample(state);
+    std::sort(times.begin(), times.end());
+    if (!times.empty()) {
+        state.counters["worstCallNs"] = times.back();
+        state.counters["p99CallNs"] = times[times.size() * 99 / 100];
+    }
+}
+
+// Memory one instance holds after construction and the host's rate.
+template <class Effect> void bytesSixteen(benchmark::State& state) {
+    TESK::test::AllocationCounter counter;
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        counter.start();
+        auto* effect = new Effect();
+        effect->setSampleRate(static_cast<float>(state.range(0)));
+        bytes = counter.heldBytes();
+        counter.stop();
+        delete effect;
+    }
+    state.counters["bytesHeld"] = static_cast<double>(bytes);
+}
+
+void BM_FDNReverbEffect16_process(benchmark::State& state, bool worst, bool block) {
+    processSixteen<TESK::FDNReverbEffect16>(state, worst, block);
+}
+BENCHMARK_CAPTURE(BM_FDNReverbEffect16_process, defaults, false, false);
+BENCHMARK_CAPTURE(BM_FDNReverbEffect16_process, defaultsBlock, false, true);
+BENCHMARK_CAPTURE(BM_FDNReverbEffect16_process, worst, true, false);
+BENCHMARK_CAPTURE(BM_FDNReverbEffect16_process, worstBlock, true, true);
+
+void BM_FDNReverbEffect16_handOverCall(benchmark::State& state) {
+    handOverSixteen<TESK::FDNReverbEffect16>(state);
+}
+BENCHMARK(BM_FDNReverbEffect16_handOverCall)->Arg(1)->Arg(0)->UseManualTime();
+
+void BM_FDNReverbEffect16_instanceBytes(benchmark::State& state) {
+    bytesSixteen<TESK::FDNReverbEffect16>(state);
+}
+BENCHMARK(BM_FDNReverbEffect16_instanceBytes)->Arg(48000)->Arg(96000)->Iterations(5);
+
+void BM_FDNReverbEffectMultiChannel16_process(benchmark::State& state, bool worst, bool block) {
+    processSixteen<TESK::FDNReverbEffectMultiChannel16>(state, worst, block);
+}
+BENCHMARK_CAPTURE(BM_FDNReverbEffectMultiChannel16_process, defaults, false, false);
+BENCHMARK_CAPTURE(BM_FDNReverbEffectMultiChannel16_process, worst, true, false);
+
+void BM_FDNReverbEffectMultiChannel16_handOverCall(benchmark::State& state) {
+    handOverSixteen<TESK::FDNReverbEffectMultiChannel16>(state);
+}
+BENCHMARK(BM_FDNReverbEffectMultiChannel16_handOverCall)->Arg(1)->Arg(0)->UseManualTime();
+
+void BM_FDNReverbEffectMultiChannel16_instanceBytes(benchmark::State& state) {
+    bytesSixteen<TESK::FDNReverbEffectMultiChannel16>(state);
+}
+BENCHMARK(BM_FDNReverbEffectMultiChannel16_instanceBytes)->Arg(48000)->Arg(96000)->Iterations(5);
 
 } // namespace

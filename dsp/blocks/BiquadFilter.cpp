@@ -1,5 +1,6 @@
 #include "dsp/blocks/BiquadFilter.h"
 
+#include "dsp/blocks/BiquadDesign.h"
 #include "dsp/blocks/BiquadResponse.h"
 #include "engine/script/FastMath.h"
 
@@ -27,18 +28,6 @@ int32_t intervalFrom(float samples) {
     return static_cast<int32_t>(samples);
 }
 
-float runSection(const float* c, float* m, float x, float offset) {
-    const float y =
-        c[BiquadFilter::kB0] * (offset + x) + c[BiquadFilter::kB1] * m[BiquadFilter::kX1] +
-        c[BiquadFilter::kB2] * m[BiquadFilter::kX2] -
-        (c[BiquadFilter::kA1] * m[BiquadFilter::kY1] + c[BiquadFilter::kA2] * m[BiquadFilter::kY2]);
-    m[BiquadFilter::kX2] = m[BiquadFilter::kX1];
-    m[BiquadFilter::kX1] = x;
-    m[BiquadFilter::kY2] = m[BiquadFilter::kY1];
-    m[BiquadFilter::kY1] = y;
-    return y;
-}
-
 } // namespace
 
 BiquadFilter::BiquadFilter() {
@@ -56,7 +45,7 @@ void BiquadFilter::calculateCoefficients(bool skipChecks, double rate) {
     // infinite frequency is fine: the clamp below takes care of it.
     if (std::isnan(frequency) || !std::isfinite(gainDb) || !std::isfinite(q)) return;
 
-    double nb0 = 1, nb1 = 0, nb2 = 0, na0 = 1, na1 = 0, na2 = 0;
+    BiquadCoefficients design; // pass-through unless a type designs
     bool designActive = false;
     if (type != 0) {
         designActive = true;
@@ -99,74 +88,15 @@ void BiquadFilter::calculateCoefficients(bool skipChecks, double rate) {
             if (bw == 0.0 && (designType == 7 || designType == 15)) designActive = false;
         }
 
-        const double K = static_cast<double>(A) + 1.0;
-        const double L = static_cast<double>(A) - 1.0;
         // Types 8 and 9 use the fixed slope term sn * w; 10 and 11 the slope-dependent w * alpha.
         const double shelf = (designType == 10 || designType == 11) ? shelfTerm * alpha : sn * shelfTerm;
-        switch (designType) {
-            case 1:
-            case 3:
-                nb0 = (1.0 - cs) / 2.0, nb1 = 1.0 - cs, nb2 = (1.0 - cs) / 2.0;
-                na0 = 1.0 + alpha, na1 = -2.0 * cs, na2 = 1.0 - alpha;
-                break;
-            case 2:
-            case 4:
-                nb0 = (1.0 + cs) / 2.0, nb1 = -(1.0 + cs), nb2 = (1.0 + cs) / 2.0;
-                na0 = 1.0 + alpha, na1 = -2.0 * cs, na2 = 1.0 - alpha;
-                break;
-            case 5:
-                nb0 = alpha, nb1 = 0.0, nb2 = -alpha;
-                na0 = 1.0 + alpha, na1 = -2.0 * cs, na2 = 1.0 - alpha;
-                break;
-            case 6:
-                nb0 = 1.0, nb1 = -2.0 * cs, nb2 = 1.0;
-                na0 = 1.0 + alpha, na1 = -2.0 * cs, na2 = 1.0 - alpha;
-                break;
-            case 7:
-                nb0 = 1.0 + alpha * A, nb1 = -2.0 * cs, nb2 = 1.0 - alpha * A;
-                na0 = 1.0 + alpha / A, na1 = -2.0 * cs, na2 = 1.0 - alpha / A;
-                break;
-            case 8:
-            case 10:
-                nb0 = A * (K - L * cs + shelf), nb1 = 2.0 * A * (L - K * cs), nb2 = A * (K - L * cs - shelf);
-                na0 = K + L * cs + shelf, na1 = -2.0 * (L + K * cs), na2 = K + L * cs - shelf;
-                break;
-            case 9:
-            case 11:
-                nb0 = A * (K + L * cs + shelf), nb1 = -2.0 * A * (L + K * cs), nb2 = A * (K + L * cs - shelf);
-                na0 = K - L * cs + shelf, na1 = 2.0 * (L - K * cs), na2 = K - L * cs - shelf;
-                break;
-            case 12:
-                nb0 = 1.0 - alpha, nb1 = -2.0 * cs, nb2 = 1.0 + alpha;
-                na0 = 1.0 + alpha, na1 = -2.0 * cs, na2 = 1.0 - alpha;
-                break;
-            case 13:
-                if (!(frequency > 0.475 * rate)) {
-                    const double e = std::exp(-kTwoPi * fc / rate);
-                    nb0 = 1.0 - e, nb1 = 0.0, nb2 = 0.0;
-                    na0 = 1.0, na1 = -e, na2 = 0.0;
-                }
-                break;
-            case 14:
-                if (!(frequency <= 15.0f)) {
-                    const double e = std::exp(-kTwoPi * fc / rate);
-                    nb0 = (1.0 + e) / 2.0, nb1 = -(1.0 + e) / 2.0, nb2 = 0.0;
-                    na0 = 1.0, na1 = -e, na2 = 0.0;
-                }
-                break;
-            case 15: {
-                const double G = fastPow2(static_cast<float>(0.05 * designGain) * -3.321928f);
-                nb0 = G * (1.0 + alpha * A), nb1 = -2.0 * cs * G, nb2 = G * (1.0 - alpha * A);
-                na0 = 1.0 + alpha / A, na1 = -2.0 * cs, na2 = 1.0 - alpha / A;
-                break;
-            }
-            default: // 0 and unknown types: pass-through
-                break;
-        }
+        const double outputGain =
+            designType == 15 ? fastPow2(static_cast<float>(0.05 * designGain) * -3.321928f) : 1.0;
+        design = designBiquad(designType, {A, alpha, cs, shelf, fc, frequency, rate, outputGain});
     }
 
-    const double k = 1.0 / na0;
-    const double normalised[5] = {nb0 * k, nb1 * k, nb2 * k, na1 * k, na2 * k};
+    const double k = 1.0 / design.a0;
+    const double normalised[5] = {design.b0 * k, design.b1 * k, design.b2 * k, design.a1 * k, design.a2 * k};
     for (double c : normalised) {
         if (!std::isfinite(c)) return;
     }
@@ -174,7 +104,7 @@ void BiquadFilter::calculateCoefficients(bool skipChecks, double rate) {
     // the unit circle) is a design some settings ask for.
     if (std::fabs(normalised[kA2]) > 1.0 || std::fabs(normalised[kA1]) > 1.0 + normalised[kA2]) return;
 
-    a0 = na0, a1 = na1, a2 = na2, b0 = nb0, b1 = nb1, b2 = nb2;
+    a0 = design.a0, a1 = design.a1, a2 = design.a2, b0 = design.b0, b1 = design.b1, b2 = design.b2;
     for (int i = 0; i < 5; ++i) target[i] = static_cast<float>(normalised[i]);
     active = designActive;
     lastDesign = inputs;
@@ -188,24 +118,6 @@ void BiquadFilter::reset() {
     std::fill(std::begin(increment), std::end(increment), 0.0f);
     settled = true;
     retargetCountdown = 0;
-}
-
-void BiquadFilter::processStereoSample(float* outL, float* outR, float inL, float inR) {
-    const int32_t countdown = retargetCountdown;
-    if (countdown < 2) {
-        updateInterpolation();
-        retargetCountdown = retargetPeriod;
-        denormalOffset = -denormalOffset;
-    } else {
-        retargetCountdown = countdown - 1;
-    }
-    const float left = runSection(current, memoryL, inL, denormalOffset);
-    const float right = runSection(current, memoryR, inR, denormalOffset);
-    if (!settled) {
-        for (int i = 0; i < 5; ++i) current[i] += increment[i];
-    }
-    *outL = left;
-    *outR = right;
 }
 
 void BiquadFilter::updateInterpolation() {

@@ -46,8 +46,25 @@ public:
     // processStereoSample retargets at once and starts without a glide.
     void reset();
 
-    // One stereo sample with gliding coefficients; does not consult active.
-    void processStereoSample(float* outL, float* outR, float inL, float inR);
+    // One stereo sample with gliding coefficients; does not consult active. Inline, so block loops over it
+    // keep the recursion in registers.
+    void processStereoSample(float* outL, float* outR, float inL, float inR) {
+        const int32_t countdown = retargetCountdown;
+        if (countdown < 2) {
+            updateInterpolation();
+            retargetCountdown = retargetPeriod;
+            denormalOffset = -denormalOffset;
+        } else {
+            retargetCountdown = countdown - 1;
+        }
+        const float left = runSection(current, memoryL, inL, denormalOffset);
+        const float right = runSection(current, memoryR, inR, denormalOffset);
+        if (!settled) {
+            for (int i = 0; i < 5; ++i) current[i] += increment[i];
+        }
+        *outL = left;
+        *outR = right;
+    }
 
     // The retarget step of processStereoSample: new period, optional redesign, new increments.
     void updateInterpolation();
@@ -97,6 +114,17 @@ public:
     float denormalOffset = 1.0e-18f;
 
 private:
+    // One step of the recurrence with coefficients c on the memories m; the offset goes to the input only.
+    static float runSection(const float* c, float* m, float x, float offset) {
+        const float y =
+            c[kB0] * (offset + x) + c[kB1] * m[kX1] + c[kB2] * m[kX2] - (c[kA1] * m[kY1] + c[kA2] * m[kY2]);
+        m[kX2] = m[kX1];
+        m[kX1] = x;
+        m[kY2] = m[kY1];
+        m[kY1] = y;
+        return y;
+    }
+
     // Inputs of the last completed design; a design with the same inputs would give the same targets.
     struct DesignInputs {
         int32_t type;

@@ -1,5 +1,6 @@
 #include "dsp/blocks/DoubleBiquadFilter.h"
 
+#include "dsp/blocks/BiquadDesign.h"
 #include "engine/script/FastMath.h"
 
 #include <algorithm>
@@ -60,7 +61,7 @@ void DoubleBiquadFilter::calculateCoefficients(bool skipChecks, double rate) {
     if (std::isnan(frequency) || !std::isfinite(gainDb) || !std::isfinite(q) || std::isnan(minimumFrequency))
         return;
 
-    double nb0 = 1, nb1 = 0, nb2 = 0, na0 = 1, na1 = 0, na2 = 0;
+    BiquadCoefficients design; // pass-through unless a type designs
     bool designActive = false;
     if (type >= 1 && type <= 15) {
         designActive = true;
@@ -96,78 +97,19 @@ void DoubleBiquadFilter::calculateCoefficients(bool skipChecks, double rate) {
             if (bw == 0.0 && (designType == 7 || designType == 15)) designActive = false;
         }
 
-        const double K = A + 1.0;
-        const double L = A - 1.0;
         const double shelf = (designType == 10 || designType == 11) ? shelfTerm * alpha : shelfTerm * s;
-        switch (designType) {
-            case 1:
-            case 3:
-                nb0 = (1.0 - c) / 2.0, nb1 = 1.0 - c, nb2 = (1.0 - c) / 2.0;
-                na0 = 1.0 + alpha, na1 = -2.0 * c, na2 = 1.0 - alpha;
-                break;
-            case 2:
-            case 4:
-                nb0 = (1.0 + c) / 2.0, nb1 = -(1.0 + c), nb2 = (1.0 + c) / 2.0;
-                na0 = 1.0 + alpha, na1 = -2.0 * c, na2 = 1.0 - alpha;
-                break;
-            case 5:
-                nb0 = alpha, nb1 = 0.0, nb2 = -alpha;
-                na0 = 1.0 + alpha, na1 = -2.0 * c, na2 = 1.0 - alpha;
-                break;
-            case 6:
-                nb0 = 1.0, nb1 = -2.0 * c, nb2 = 1.0;
-                na0 = 1.0 + alpha, na1 = -2.0 * c, na2 = 1.0 - alpha;
-                break;
-            case 7:
-                nb0 = 1.0 + alpha * A, nb1 = -2.0 * c, nb2 = 1.0 - alpha * A;
-                na0 = 1.0 + alpha / A, na1 = -2.0 * c, na2 = 1.0 - alpha / A;
-                break;
-            case 8:
-            case 10:
-                nb0 = A * (K - L * c + shelf), nb1 = 2.0 * A * (L - K * c), nb2 = A * (K - L * c - shelf);
-                na0 = K + L * c + shelf, na1 = -2.0 * (L + K * c), na2 = K + L * c - shelf;
-                break;
-            case 9:
-            case 11:
-                nb0 = A * (K + L * c + shelf), nb1 = -2.0 * A * (L + K * c), nb2 = A * (K + L * c - shelf);
-                na0 = K - L * c + shelf, na1 = 2.0 * (L - K * c), na2 = K - L * c - shelf;
-                break;
-            case 12:
-                nb0 = 1.0 - alpha, nb1 = -2.0 * c, nb2 = 1.0 + alpha;
-                na0 = 1.0 + alpha, na1 = -2.0 * c, na2 = 1.0 - alpha;
-                break;
-            case 13:
-                if (!(frequency > 0.475 * rate)) {
-                    const double p = std::exp(-2.0 * kPi * f / rate);
-                    nb0 = 1.0 - p, nb1 = 0.0, nb2 = 0.0;
-                    na0 = 1.0, na1 = -p, na2 = 0.0;
-                }
-                break;
-            case 14:
-                if (!(frequency <= 15.0)) {
-                    const double p = std::exp(-2.0 * kPi * f / rate);
-                    nb0 = (1.0 + p) / 2.0, nb1 = -(1.0 + p) / 2.0, nb2 = 0.0;
-                    na0 = 1.0, na1 = -p, na2 = 0.0;
-                }
-                break;
-            case 15: {
-                const double g = std::pow(10.0, -0.05 * gain);
-                nb0 = g * (1.0 + alpha * A), nb1 = -2.0 * c * g, nb2 = g * (1.0 - alpha * A);
-                na0 = 1.0 + alpha / A, na1 = -2.0 * c, na2 = 1.0 - alpha / A;
-                break;
-            }
-            default:
-                break;
-        }
+        const double outputGain = designType == 15 ? std::pow(10.0, -0.05 * gain) : 1.0;
+        design = designBiquad(designType, {A, alpha, c, shelf, f, frequency, rate, outputGain});
     }
 
-    const double normalised[5] = {nb0 / na0, nb1 / na0, nb2 / na0, na1 / na0, na2 / na0};
+    const double normalised[5] = {design.b0 / design.a0, design.b1 / design.a0, design.b2 / design.a0,
+                                  design.a1 / design.a0, design.a2 / design.a0};
     for (double v : normalised) {
         if (!std::isfinite(v)) return;
     }
     if (std::fabs(normalised[kA2]) > 1.0 || std::fabs(normalised[kA1]) > 1.0 + normalised[kA2]) return;
 
-    a0 = na0, a1 = na1, a2 = na2, b0 = nb0, b1 = nb1, b2 = nb2;
+    a0 = design.a0, a1 = design.a1, a2 = design.a2, b0 = design.b0, b1 = design.b1, b2 = design.b2;
     std::copy(std::begin(normalised), std::end(normalised), std::begin(target));
     active = designActive;
 }

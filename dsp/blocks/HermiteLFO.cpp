@@ -72,10 +72,14 @@ float HermiteLFO::advanceRamp(float segmentIncrement, int32_t blockLength) {
     const int32_t c = rampCountdown;
     rampCountdown = c - 1;
     if (c <= 0) {
+        // The glide starts where the ramp is, not at the oscillator's raw new value: starting there would
+        // make the owners' delays jump at every point, which sounds as a buzz at rate / (blockLength + 1).
+        const float current = value;
         const float v = next(segmentIncrement);
         float shaped = ((-1.0495f * v + 1.5713f) * v + 0.5044f) * v - 0.0141f;
         shaped = shaped < 0.0f ? 0.0f : (shaped > 1.0f ? 1.0f : shaped);
-        rampStep = (shaped - value) / static_cast<float>(blockLength);
+        value = current;
+        rampStep = (shaped - current) / static_cast<float>(blockLength);
         rampCountdown = blockLength;
     }
     value += rampStep;

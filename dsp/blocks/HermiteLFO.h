@@ -31,8 +31,9 @@ public:
     // the next step begins a segment from that value.
     void restart();
     // The owners' glide between points: counts the ramp down; when it had run out, steps the oscillator by
-    // segmentIncrement (next), shapes the new value into 0 .. 1 and aims the ramp there over blockLength
-    // samples. Then value moves one step. So a new point is taken every blockLength + 1 samples.
+    // segmentIncrement (next), shapes the new value into 0 .. 1 and aims the ramp there from its current
+    // value over blockLength samples. Then value moves one step. So a new point is taken every
+    // blockLength + 1 samples, and value never moves by more than one step per call.
     float advanceRamp(float segmentIncrement, int32_t blockLength);
 
     float slopeTwice = 0.0f;  // 2 * (target - start)

@@ -1,18 +1,10 @@
 #include "dsp/blocks/LinkwitzRiley2.h"
 
+#include "dsp/blocks/LinkwitzRileyDesign.h"
+
 #include <cmath>
 
 namespace TESK {
-
-namespace {
-
-constexpr double kPi = 3.141592653589793;
-
-bool sameSetting(float a, float b) {
-    return a == b || (a != a && b != b);
-}
-
-} // namespace
 
 LinkwitzRiley2::LinkwitzRiley2() {
     design();
@@ -42,9 +34,7 @@ void LinkwitzRiley2::design() {
     if (!(sampleRate > 40.0f) || !std::isfinite(sampleRate)) return;
 
     const float f = std::fmin(0.5f * sampleRate - 10.0f, std::fmax(frequency, 10.0f));
-    const double fs = sampleRate;
-    const double wc = 2.0 * kPi * f;
-    const double k = wc / std::tan(kPi * f / fs);
+    const auto [wc, k] = linkwitzRiley::prewarp(f, sampleRate);
     const double den = k * k + wc * wc + k * (12.566370614359172 * f);
 
     const double fb[2] = {2.0 * (wc * wc - k * k) / den,
@@ -55,21 +45,11 @@ void LinkwitzRiley2::design() {
     } else {
         ff[0] = k * k / den, ff[1] = -2.0 * k * k / den, ff[2] = k * k / den;
     }
-    for (double c : ff) {
-        if (!std::isfinite(c)) return;
-    }
-    for (double c : fb) {
-        if (!std::isfinite(c)) return;
-    }
-    for (int i = 0; i < 3; ++i) feedForward[i] = ff[i];
-    for (int i = 0; i < 2; ++i) feedBack[i] = fb[i];
+    linkwitzRiley::storeIfFinite(ff, fb, feedForward, feedBack);
 }
 
 void LinkwitzRiley2::processSample(float* outL, float* outR, float inL, float inR) {
-    if (!sameSetting(mode, designedMode) || !sameSetting(frequency, designedFrequency) ||
-        !sameSetting(sampleRate, designedRate)) {
-        design();
-    }
+    if (linkwitzRiley::needsRedesign(*this)) design();
     const double in[2] = {inL, inR};
     double out[2];
     for (int c = 0; c < 2; ++c) {
@@ -81,10 +61,7 @@ void LinkwitzRiley2::processSample(float* outL, float* outR, float inL, float in
     }
     *outL = static_cast<float>(out[0]);
     *outR = static_cast<float>(out[1]);
-
-    const uint32_t count = static_cast<uint32_t>(sampleCounter);
-    sampleCounter = static_cast<int32_t>((count + 1u) & 0x7FFFFFFFu);
-    if ((count & 63u) != 0) denormalOffset = -denormalOffset;
+    linkwitzRiley::stepDenormalOffset(sampleCounter, denormalOffset);
 }
 
 } // namespace TESK

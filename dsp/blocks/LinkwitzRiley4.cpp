@@ -1,17 +1,12 @@
 #include "dsp/blocks/LinkwitzRiley4.h"
 
+#include "dsp/blocks/LinkwitzRileyDesign.h"
+
 #include <cmath>
 
 namespace TESK {
 
 namespace {
-
-constexpr double kPi = 3.141592653589793;
-
-// Equal, or both NaN: a NaN setting must not trigger a redesign on every sample.
-bool sameSetting(float a, float b) {
-    return a == b || (a != a && b != b);
-}
 
 // int(mode + 0.5) == 0, without converting values no int can hold.
 bool roundsToZero(float mode) {
@@ -56,9 +51,7 @@ void LinkwitzRiley4::design() {
     if (!usableRate) return;
 
     const double f = frequency;
-    const double fs = sampleRate;
-    const double wc = 2.0 * kPi * f;
-    const double k = wc / std::tan(kPi * f / fs);
+    const auto [wc, k] = linkwitzRiley::prewarp(f, sampleRate);
     const double s = 8.885765876316732 * f * k; // sqrt(2) * wc * k
     const double k2 = k * k, k4 = k2 * k2;
     const double w2 = wc * wc, w4 = w2 * w2;
@@ -75,21 +68,11 @@ void LinkwitzRiley4::design() {
         const double g = k4 / den;
         ff[0] = g, ff[1] = -4.0 * g, ff[2] = 6.0 * g, ff[3] = -4.0 * g, ff[4] = g;
     }
-    for (double c : ff) {
-        if (!std::isfinite(c)) return;
-    }
-    for (double c : fb) {
-        if (!std::isfinite(c)) return;
-    }
-    for (int i = 0; i < 5; ++i) feedForward[i] = ff[i];
-    for (int i = 0; i < 4; ++i) feedBack[i] = fb[i];
+    linkwitzRiley::storeIfFinite(ff, fb, feedForward, feedBack);
 }
 
 void LinkwitzRiley4::processSample(float* outL, float* outR, float inL, float inR) {
-    if (!sameSetting(mode, designedMode) || !sameSetting(frequency, designedFrequency) ||
-        !sameSetting(sampleRate, designedRate)) {
-        design();
-    }
+    if (linkwitzRiley::needsRedesign(*this)) design();
     const double in[2] = {inL, inR};
     double out[2];
     for (int c = 0; c < 2; ++c) {
@@ -109,10 +92,7 @@ void LinkwitzRiley4::processSample(float* outL, float* outR, float inL, float in
     }
     *outL = static_cast<float>(out[0]);
     *outR = static_cast<float>(out[1]);
-
-    const uint32_t count = static_cast<uint32_t>(sampleCounter);
-    sampleCounter = static_cast<int32_t>((count + 1u) & 0x7FFFFFFFu); // wraps at a multiple of 64
-    if ((count & 63u) != 0) denormalOffset = -denormalOffset;
+    linkwitzRiley::stepDenormalOffset(sampleCounter, denormalOffset);
 }
 
 } // namespace TESK

@@ -19,30 +19,37 @@ constexpr float kHalfBandTwoA = 1.1452992f;
 constexpr float kHalfBandC = 0.14529915f;
 constexpr float kHalfBandD = 0.2863248f; // A / 2
 
+// The 2x stages' arithmetic, for one channel (T float) or several side by side (T a vector of floats, each
+// lane doing exactly the one-channel operations). Up: state = previous input, previous output of each phase;
+// one input to two outputs in time order. Down: state = the previous pair, previous output of each phase;
+// two consecutive inputs (x0 earlier) to one output.
+template <class T> void halfBandUp(T* state, T u, T* out) {
+    const T p = kHalfBandA * (state[0] + u) - kHalfBandC * state[1];
+    const T q = kHalfBandTwoA * u - kHalfBandC * state[2];
+    state[0] = u;
+    state[1] = p;
+    state[2] = q;
+    out[0] = p;
+    out[1] = q;
+}
+template <class T> T halfBandDown(T* state, T x0, T x1) {
+    const T y = kHalfBandD * (state[0] + 2.0f * state[1] + x0) - kHalfBandC * state[2];
+    const T z = kHalfBandD * (state[1] + 2.0f * x0 + x1) - kHalfBandC * state[3];
+    state[0] = x0;
+    state[1] = x1;
+    state[2] = y;
+    state[3] = z;
+    return y;
+}
+
 class ResampleFilter2X {
 public:
     virtual ~ResampleFilter2X() = default;
 
     // One input sample to two output samples at twice the rate, in time order.
-    void upsample(float u, float* out) {
-        const float p = kHalfBandA * (state[0] + u) - kHalfBandC * state[1];
-        const float q = kHalfBandTwoA * u - kHalfBandC * state[2];
-        state[0] = u;
-        state[1] = p;
-        state[2] = q;
-        out[0] = p;
-        out[1] = q;
-    }
+    void upsample(float u, float* out) { halfBandUp(state, u, out); }
     // Two consecutive samples (x0 earlier) to one at half the rate.
-    float downsample(float x0, float x1) {
-        const float y = kHalfBandD * (state[0] + 2.0f * state[1] + x0) - kHalfBandC * state[2];
-        const float z = kHalfBandD * (state[1] + 2.0f * x0 + x1) - kHalfBandC * state[3];
-        state[0] = x0;
-        state[1] = x1;
-        state[2] = y;
-        state[3] = z;
-        return y;
-    }
+    float downsample(float x0, float x1) { return halfBandDown(state, x0, x1); }
     void reset() { state[0] = state[1] = state[2] = state[3] = 0.0f; }
 
     // Up: previous input, previous output of each phase. Down: the previous pair, previous output of each
@@ -93,5 +100,14 @@ public:
 
     ResampleFilter4X first, second, third, fourth;
 };
+
+// Two channels at once, each through its own object: the same samples and states, bit for bit, as
+// left.upsample / right.upsample (and downsample) called one after the other, with both channels' arithmetic
+// in one vector register, which halves the cost for stereo owners. A channel whose input is not usable falls
+// back to the one-channel path (and is cleared there) for that sample.
+void upsampleStereo(ResampleFilter16X& left, ResampleFilter16X& right, float xL, float xR, float* outL,
+                    float* outR);
+void downsampleStereo(ResampleFilter16X& left, ResampleFilter16X& right, const float* inL, const float* inR,
+                      float& yL, float& yR);
 
 } // namespace TESK

@@ -113,6 +113,14 @@ bool EffectBase::isSilent() {
     return false;
 }
 
+int32_t EffectBase::processUntilTransparent(float* left, float* right, int32_t n) {
+    for (int32_t j = 0; j < n; ++j) {
+        processSample(&left[j], &right[j], left[j], right[j]);
+        if (j + 1 < n && isTransparent()) return j + 1;
+    }
+    return n;
+}
+
 float* EffectBase::argumentField(int32_t) {
     return nullptr;
 }

@@ -23,8 +23,12 @@ namespace TESK {
 //   called. The first sample it answers false again is preceded by reset. Otherwise processSample, in place
 //   (the output pointers point at the cells the inputs came from).
 // - reset when the host transport starts; setSampleRate when the host's rate changes.
-// Nothing in the engine calls disableModulation, enableModulation, the fades or isSilent; processBlock only
-// serves the fades and effects that contain effects.
+// - In a block in which none of its bound fields moves, the engine asks isTransparent once and hands the
+//   whole block to processUntilTransparent, which must leave exactly the samples and the state the
+//   per-sample steps would.
+// Nothing in the engine calls disableModulation, enableModulation, the fades or isSilent; processBlock serves
+// the fades, effects that contain effects, and the engine's block step where it is the block form of
+// processSample.
 //
 // Derived effects keep their derived values consistent with their plain float fields by themselves: by
 // comparing with cached values in processSample, by refreshing every 64 samples counted in updateCounter, or
@@ -69,6 +73,10 @@ public:
     virtual bool isTransparent();
     // True while the effect's output is silence.
     virtual bool isSilent();
+    // The per-sample steps over a block in place, for a block in which no bound field changes: processSample
+    // on each sample, asking isTransparent after each one and stopping before the first sample for which it
+    // answers true. Answers the samples processed. The caller asked isTransparent before the first sample.
+    virtual int32_t processUntilTransparent(float* left, float* right, int32_t n);
 
     // The float field that argument `position` of the effect's script line is bound to, or null past the
     // effect's arguments. With argumentCount, this lets one generic routine register every effect's line.

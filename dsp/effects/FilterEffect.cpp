@@ -89,6 +89,10 @@ void FilterEffect::processSample(float* outL, float* outR, float inL, float inR)
     processGuarded(outL, outR, inL, inR);
 }
 
+void FilterEffect::processBlock(const float* inL, const float* inR, float* outL, float* outR, unsigned n) {
+    processStereoBlock(inL, inR, outL, outR, n);
+}
+
 void FilterEffect::processStereoBlock(const float* inL, const float* inR, float* outL, float* outR,
                                       unsigned n) {
     checkSettings(false);

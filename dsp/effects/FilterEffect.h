@@ -44,12 +44,14 @@ public:
     // Stores the truncated rate, designs at it and clears the filter.
     void setSampleRate(float rate) override;
     void processSample(float* outL, float* outR, float inL, float inR) override;
+    // The samples of processSample: the settings checked once, as the fields hold still within a block.
+    void processBlock(const float* inL, const float* inR, float* outL, float* outR, unsigned n) override;
     // Designs at once from the current fields and clears the filter: no glide from the old coefficients.
     void reset() override;
     float* argumentField(int32_t position) override;
     int32_t argumentCount() const override;
 
-    // n samples with one settings check; nothing in the engine calls it.
+    // n samples with one settings check, as processBlock.
     void processStereoBlock(const float* inL, const float* inR, float* outL, float* outR, unsigned n);
 
     BiquadFilter filter;

@@ -11,19 +11,6 @@ StereoExpander1::StereoExpander1(float initialWidth) : StereoExpander1() {
     followWidth();
 }
 
-float StereoExpander1::followWidth() {
-    if (std::isfinite(width)) widthInUse = width;
-    return widthInUse;
-}
-
-void StereoExpander1::processSample(float* outL, float* outR, float inL, float inR) {
-    const float w = followWidth();
-    const float mid = (inL + inR) * 0.5f;
-    const float midPart = (1.0f - w) * mid;
-    *outL = midPart + w * inL;
-    *outR = midPart + w * inR;
-}
-
 void StereoExpander1::processBlock(const float* inL, const float* inR, float* outL, float* outR, unsigned n) {
     const float w = followWidth();
     const double midWeight = 1.0 - static_cast<double>(w);
@@ -34,10 +21,6 @@ void StereoExpander1::processBlock(const float* inL, const float* inR, float* ou
         outL[i] = static_cast<float>(midPart + static_cast<double>(w) * left);
         outR[i] = static_cast<float>(midPart + static_cast<double>(w) * right);
     }
-}
-
-bool StereoExpander1::isTransparent() {
-    return width == 1.0f;
 }
 
 float* StereoExpander1::argumentField(int32_t position) {

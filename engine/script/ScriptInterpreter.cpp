@@ -12,7 +12,10 @@
 #include "engine/script/VariableCommands.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace TESK {
 
@@ -107,6 +110,7 @@ bool ScriptInterpreter::runScript() {
             conversionBytes.push_back(0);
             conversionBytes.push_back('\n');
         }
+        if (lineObserver) lineObserver(*this, line);
         commandTable.dispatch(*this, line);
     }
     effectUnderConstruction = nullptr;
@@ -127,14 +131,29 @@ void ScriptInterpreter::beginConversion() {
     convertedPath.clear();
     packPath.clear();
     if (isEmbedded() || scriptPathExtension(scriptPath) != "txt") return;
-    const TextHolder base = scriptPathWithoutExtension(scriptPath);
+    const TextHolder folder = conversionFolder.isEmpty() ? scriptFolder() : conversionFolder;
+    TextHolder base = pathInsideFolder(folder, scriptPathWithoutExtension(scriptPath).fileName());
     // A longer path would have to be cut, and a cut path names some other file.
-    if (base.getCharCount() > kMaxOutputPathCharacters) return;
+    if (base.isEmpty() || base.getCharCount() > kMaxOutputPathCharacters) return;
     TextHolder output(base);
     output.append(".tvm");
     if (output == scriptPath) return;
-    conversionFile.reset(std::fopen(output.getText(), "wb"));
-    if (conversionFile != nullptr) conversionPath = output;
+    // The copy is written under a name of its own and renamed into place once it is whole: neither a file
+    // of the same name that belongs to something else nor a good earlier copy is touched before then.
+    TextHolder temporary(base);
+    temporary.append(".tvm.XXXXXX");
+    std::vector<char> name(temporary.getText(), temporary.getText() + temporary.getLength());
+    const int descriptor = mkstemp(name.data());
+    if (descriptor < 0) return;
+    conversionFile.reset(fdopen(descriptor, "wb"));
+    if (conversionFile == nullptr) {
+        close(descriptor);
+        std::remove(name.data());
+        return;
+    }
+    conversionPath = TextHolder(name.data());
+    conversionTarget = output;
+    conversionOutputFolder = folder;
 }
 
 void ScriptInterpreter::finishConversion() {
@@ -146,20 +165,30 @@ void ScriptInterpreter::finishConversion() {
     const bool closed = std::fclose(conversionFile.release()) == 0;
     conversionBytes.clear();
     conversionBytes.shrink_to_fit();
-    if (!written || !closed)
+    if (!written || !closed) {
         logMessage("Plug-in %d: Cannot write the converted script %s", instanceNumber,
-                   conversionPath.getText());
+                   conversionTarget.getText());
+        std::remove(conversionPath.getText());
+        packWriter.clear();
+        return;
+    }
 
-    TextHolder output(conversionPath);
-    if (!run.exportFilename.isEmpty() && run.exportFilename != output) {
-        // The export name is a file name in the script's folder, never a path: separators and leading dots
+    TextHolder output(conversionTarget);
+    if (!run.exportFilename.isEmpty()) {
+        // The export name is a file name in the output folder, never a path: separators and leading dots
         // are dropped, so a script cannot place its copy anywhere else.
         const TextHolder exportName = safeFileName(run.exportFilename);
         if (!exportName.isEmpty()) {
-            TextHolder renamed = pathInsideFolder(scriptFolder(), exportName);
+            TextHolder renamed = pathInsideFolder(conversionOutputFolder, exportName);
             renamed.append(".tvm");
-            if (renamed != output && std::rename(output.getText(), renamed.getText()) == 0) output = renamed;
+            if (!renamed.isEmpty() && renamed != scriptPath) output = renamed;
         }
+    }
+    if (std::rename(conversionPath.getText(), output.getText()) != 0) {
+        logMessage("Plug-in %d: Cannot write the converted script %s", instanceNumber, output.getText());
+        std::remove(conversionPath.getText());
+        packWriter.clear();
+        return;
     }
     convertedPath = output;
 

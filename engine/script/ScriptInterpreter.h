@@ -45,6 +45,8 @@ public:
     static constexpr int32_t kMaxOutputPathCharacters = 2047;
 
     using RunHook = std::function<void(ScriptInterpreter& script)>;
+    // Sees each accepted line (trimmed, comments and blank lines left out) just before it is dispatched.
+    using LineObserver = std::function<void(ScriptInterpreter& script, const TextHolder& line)>;
     // The stored stamp before the first run, so that the first run always reads the file.
     static constexpr FileStamp kNeverRead{-1, 0, 0};
 
@@ -76,6 +78,10 @@ public:
     // hooks after the last line, in the order they were added.
     void addRunStartHook(RunHook hook);
     void addRunEndHook(RunHook hook);
+    // Tools that explain a script watch its lines go by; the run itself is unchanged. Empty: none.
+    void setLineObserver(LineObserver observer) { lineObserver = std::move(observer); }
+    // Where a converting run puts its copy and pack; empty (the default) means beside the script.
+    void setConversionFolder(const TextHolder& folder) { conversionFolder = folder; }
 
     // --- For command handlers ---
 
@@ -158,7 +164,11 @@ private:
     bool bindingOverflowLogged = false;
 
     std::unique_ptr<FILE, FileCloser> conversionFile;
-    TextHolder conversionPath;
+    TextHolder conversionPath;         // the temporary file the copy is written to
+    TextHolder conversionTarget;       // the copy's name when the script names no export
+    TextHolder conversionFolder;       // as set; empty: beside the script
+    TextHolder conversionOutputFolder; // the folder of the run being converted
+    LineObserver lineObserver;
     std::vector<uint8_t> conversionBytes;
     ResourcePackWriter packWriter;
     TextHolder convertedPath;

@@ -34,6 +34,8 @@
 #include "dsp/effects/spectral/StringPhasingEffect.h"
 #include "engine/script/ScriptInterpreter.h"
 #include "reverb/effects/FDNReverb4Effect.h"
+#include "reverb/effects/FDNReverbEffect16.h"
+#include "reverb/effects/FDNReverbEffectMultiChannel16.h"
 
 #include <algorithm>
 #include <memory>
@@ -78,8 +80,8 @@ std::vector<EffectLine> makeEffectLines() {
         // Arguments past the 24th are not read.
         effectLine<MultibandClass<16>>("MultibandClass16", 7, EffectLine::kAnyCount),
         effectLine<MultibandClass<31>>("MultibandClass31"),
-        // The sixth argument is bound only when the line has it.
-        effectLine<Compressor1>("Compressor1", 5, 6),
+        // The sixth argument is bound only when the line has it; arguments past the sixth are not read.
+        effectLine<Compressor1>("Compressor1", 5, EffectLine::kAnyCount),
         effectLine<LinkwitzRileyEffect4>("LinkwitzRiley4"),
         effectLine<PitchShifter1>("PitchShifter1"),
         effectLine<Choir1>("Choir1"),
@@ -99,6 +101,8 @@ std::vector<EffectLine> makeEffectLines() {
         effectLine<RandomPhaseEffect8>("RandomPhaseEffect8"),
         effectLine<StringPhasingEffect>("StringPhasingEffect"),
         effectLine<FDNReverb4Effect>("FDNReverb4Effect"),
+        effectLine<FDNReverbEffect16>("FDNReverbEffect16"),
+        effectLine<FDNReverbEffectMultiChannel16>("FDNReverbEffectMultiChannel16"),
         effectLine<Gain1>("Gain1"),
         effectLine<Drive1>("Drive1"),
         effectLine<StereoExpander1>("StereoExpander1"),

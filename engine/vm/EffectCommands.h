@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/text/TextHolder.h"
+#include "engine/vm/BlockForm.h"
 
 #include <cstdint>
 #include <functional>
@@ -44,11 +45,14 @@ struct EffectLine {
     void (*finish)(ScriptInterpreter& script, EffectBase& effect, const Arguments& arguments) = nullptr;
 };
 
-// The common line of an effect with a default constructor and exactly Effect::kArgumentCount arguments.
+// The common line of an effect with a default constructor and exactly Effect::kArgumentCount arguments. The
+// effect it builds runs blocks through its BlockForm.
 template <class Effect> EffectLine effectLine(std::string_view keyword) {
     EffectLine line;
     line.keyword = keyword;
-    line.create = [](const EffectLine::Arguments&) -> EffectBase* { return new Effect(); };
+    line.create = [](const EffectLine::Arguments&) -> EffectBase* {
+        return newEffectWithBlockForm<Effect>();
+    };
     line.minimumArguments = Effect::kArgumentCount;
     line.maximumArguments = Effect::kArgumentCount;
     return line;

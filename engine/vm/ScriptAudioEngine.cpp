@@ -16,12 +16,13 @@ namespace TESK {
 
 namespace {
 
-// Whether no sample of the block rises above the threshold (NaN never does).
+// Whether no sample of the block rises above the threshold (NaN never does). Branch-free, so it vectorises.
 bool isSilentBlock(const float* left, const float* right, int32_t frames, float threshold) {
-    for (int32_t j = 0; j < frames; ++j) {
-        if (std::fabs(left[j]) > threshold || std::fabs(right[j]) > threshold) return false;
-    }
-    return true;
+    int above = 0;
+    for (int32_t j = 0; j < frames; ++j)
+        above |= static_cast<int>(std::fabs(left[j]) > threshold) |
+                 static_cast<int>(std::fabs(right[j]) > threshold);
+    return above == 0;
 }
 
 // Counts samples without ever wrapping: an effect may stay silent for days.
@@ -30,16 +31,18 @@ void addSamples(int32_t& count, int32_t frames) {
                                                                  : count + frames;
 }
 
-// Peak meter with a release factor per sample; levels that fade below 1e-15 (or turn NaN) become 0.
-void meterSample(float& level, float x, float factor) {
-    const float magnitude = std::fabs(x);
-    if (magnitude >= level) {
-        level = magnitude;
-    } else {
-        const float m = level * factor;
-        level = m == level ? 0.0f : m;
-    }
-    if (!(level >= 1.0e-15f)) level = 0.0f;
+// Plain loops over distinct arrays, kept apart so the compiler vectorises them without overlap checks
+// between the path buffers of one object.
+void addInto(float* __restrict sum, const float* __restrict x, int32_t n) {
+    for (int32_t j = 0; j < n; ++j) sum[j] += x[j];
+}
+
+void addToZero(float* __restrict sum, const float* __restrict x, int32_t n) {
+    for (int32_t j = 0; j < n; ++j) sum[j] = 0.0f + x[j];
+}
+
+void addOffset(float* __restrict out, const float* __restrict in, float offset, int32_t n) {
+    for (int32_t j = 0; j < n; ++j) out[j] = in[j] + offset;
 }
 
 int32_t samplesFor(float rate, float seconds) {
@@ -204,12 +207,18 @@ void ScriptAudioEngine::markDirtyBindings(AudioBuild& build) {
     auto markAll = [&build](const std::vector<int32_t>& dependents) {
         for (int32_t i : dependents) build.dirty[static_cast<size_t>(i)] = 1;
     };
-    for (size_t a = 0; a < audioVariables.size() && a < audioVariableLastSeen.size(); ++a) {
-        if (audioVariables[a] == nullptr) continue;
-        const float value = loadShared(audioVariables[a]);
-        if (value == audioVariableLastSeen[a]) continue;
-        audioVariableLastSeen[a] = value;
-        if (a < build.audioVariableDependents.size()) markAll(build.audioVariableDependents[a]);
+    // Sizes and pointers held locally: the byte stores of markAll could alias any vector's fields, which
+    // would make the compiler reload them for each of the dozen variables of every block.
+    float* const* pointers = audioVariables.data();
+    float* lastSeen = audioVariableLastSeen.data();
+    const size_t count = std::min(audioVariables.size(), audioVariableLastSeen.size());
+    const size_t withDependents = build.audioVariableDependents.size();
+    for (size_t a = 0; a < count; ++a) {
+        if (pointers[a] == nullptr) continue;
+        const float value = loadShared(pointers[a]);
+        if (value == lastSeen[a]) continue;
+        lastSeen[a] = value;
+        if (a < withDependents) markAll(build.audioVariableDependents[a]);
     }
     for (int32_t v = 0; v < build.scriptVariableCount && v < variableCount; ++v) {
         const auto s = static_cast<size_t>(v);
@@ -281,7 +290,10 @@ void ScriptAudioEngine::runEffect(AudioBuild& build, int32_t k, int32_t frames) 
             build.owned[static_cast<size_t>(build.ownedCount++)] = i;
     }
 
-    const bool silentIn = (parallel && pathSilent[path]) || isSilentBlock(left, right, frames, threshold);
+    // The previous effect's output test on this path may have answered for this threshold already.
+    const bool silentIn = (parallel && pathSilent[path]) ||
+                          (loudAbove[path] != threshold && isSilentBlock(left, right, frames, threshold));
+    loudAbove[path] = silentIn ? kUnknownLevel : threshold;
     if (silentIn) {
         addSamples(build.silentInput[e], frames);
     } else {
@@ -294,28 +306,14 @@ void ScriptAudioEngine::runEffect(AudioBuild& build, int32_t k, int32_t frames) 
         return;
     }
 
-    EffectBase* effect = build.effects[e];
-    for (int32_t j = 0; j < frames; ++j) {
-        const auto steps = static_cast<float>(build.skipped[e] + 1);
-        build.skipped[e] = 0;
-        for (int32_t o = 0; o < build.ownedCount; ++o) {
-            const auto b = static_cast<size_t>(build.owned[static_cast<size_t>(o)]);
-            float* target = build.targets[b];
-            storeShared(target,
-                        smoothingStep(loadShared(target), build.newValues[b], build.coefficients[b], steps));
-        }
-        if (effect->isTransparent()) {
-            build.transparent[e] = 1;
-            continue;
-        }
-        if (build.transparent[e]) {
-            effect->reset();
-            build.transparent[e] = 0;
-        }
-        effect->processSample(&left[j], &right[j], left[j], right[j]);
-    }
+    if (blockSteps && build.ownedCount == 0)
+        runEffectBlock(build, k, left, right, frames);
+    else
+        runEffectPerSample(build, k, left, right, frames);
 
-    if (!isSilentBlock(left, right, frames, threshold)) {
+    const bool silentOut = isSilentBlock(left, right, frames, threshold);
+    loudAbove[path] = silentOut ? kUnknownLevel : threshold;
+    if (!silentOut) {
         build.silentOutput[e] = 0;
         build.idle[e] = 0;
         if (parallel) pathSilent[path] = false;
@@ -331,11 +329,65 @@ void ScriptAudioEngine::runEffect(AudioBuild& build, int32_t k, int32_t frames) 
     }
 }
 
+void ScriptAudioEngine::runEffectPerSample(AudioBuild& build, int32_t k, float* left, float* right,
+                                           int32_t frames) {
+    const auto e = static_cast<size_t>(k);
+    EffectBase* effect = build.effects[e];
+    for (int32_t j = 0; j < frames; ++j) {
+        const auto steps = static_cast<float>(build.skipped[e] + 1);
+        build.skipped[e] = 0;
+        bool moving = false;
+        for (int32_t o = 0; o < build.ownedCount; ++o) {
+            const auto b = static_cast<size_t>(build.owned[static_cast<size_t>(o)]);
+            float* target = build.targets[b];
+            const float x =
+                smoothingStep(loadShared(target), build.newValues[b], build.coefficients[b], steps);
+            storeShared(target, x);
+            moving = moving || x != build.newValues[b];
+        }
+        if (effect->isTransparent()) {
+            build.transparent[e] = 1;
+        } else {
+            if (build.transparent[e]) {
+                effect->reset();
+                build.transparent[e] = 0;
+            }
+            effect->processSample(&left[j], &right[j], left[j], right[j]);
+        }
+        // A target on its new value takes no further steps: the fields rest for the rest of the block.
+        if (!moving && blockSteps && j + 1 < frames) {
+            runEffectBlock(build, k, left + j + 1, right + j + 1, frames - j - 1);
+            return;
+        }
+    }
+}
+
+// With no owned binding moving, the fields cannot change inside the block: the transparency asked once
+// holds until processing changes the effect's state, which the block step watches itself.
+void ScriptAudioEngine::runEffectBlock(AudioBuild& build, int32_t k, float* left, float* right,
+                                       int32_t frames) {
+    const auto e = static_cast<size_t>(k);
+    EffectBase* effect = build.effects[e];
+    build.skipped[e] = 0;
+    if (effect->isTransparent()) {
+        build.transparent[e] = 1;
+        return;
+    }
+    if (build.transparent[e]) {
+        effect->reset();
+        build.transparent[e] = 0;
+    }
+    if (effect->processUntilTransparent(left, right, frames) < frames) build.transparent[e] = 1;
+}
+
 void ScriptAudioEngine::process(const Call& call) {
     antiDenormal = -antiDenormal;
     const float rate = static_cast<float>(appliedRate);
-    slowMeterFactor = ::powf(0.9999f, 44100.0f / rate);
-    fastMeterFactor = ::powf(0.99f, 44100.0f / rate);
+    if (meterRate != appliedRate) {
+        meterRate = appliedRate;
+        slowMeterFactor = ::powf(0.9999f, 44100.0f / rate);
+        fastMeterFactor = ::powf(0.99f, 44100.0f / rate);
+    }
     if (installed != nullptr) {
         for (int32_t k = 0; k < installed->effectCount(); ++k) {
             const auto e = static_cast<size_t>(k);
@@ -347,72 +399,83 @@ void ScriptAudioEngine::process(const Call& call) {
         processBlock(call, start, std::min(blockFrames, call.frames - start));
 }
 
+// The sum of the used paths 0 to 5 into sumLeft and sumRight. The first one is added to zero rather than
+// copied, so a -0 sample comes out as +0, as in a sum.
+void ScriptAudioEngine::sumPaths(const AudioBuild* build, float* sumLeft, float* sumRight, int32_t n) {
+    bool first = true;
+    for (int32_t p = 0; build != nullptr && p < kSumPath; ++p) {
+        if (!build->pathUsed[static_cast<size_t>(p)]) continue;
+        if (first) {
+            addToZero(sumLeft, pathLeft[p], n);
+            addToZero(sumRight, pathRight[p], n);
+        } else {
+            addInto(sumLeft, pathLeft[p], n);
+            addInto(sumRight, pathRight[p], n);
+        }
+        first = false;
+    }
+    if (first) {
+        std::memset(sumLeft, 0, static_cast<size_t>(n) * sizeof(float));
+        std::memset(sumRight, 0, static_cast<size_t>(n) * sizeof(float));
+    }
+}
+
 void ScriptAudioEngine::processBlock(const Call& call, int32_t start, int32_t n) {
     const size_t bytes = static_cast<size_t>(n) * sizeof(float);
-    for (int32_t j = 0; j < n; ++j) {
-        dryLeft[j] = call.inL[start + j] + antiDenormal;
-        dryRight[j] = call.inR[start + j] + antiDenormal;
-    }
-    for (int32_t p = 0; p < kPathCount; ++p) {
-        std::memcpy(pathLeft[p], dryLeft, bytes);
-        std::memcpy(pathRight[p], dryRight, bytes);
-        pathSilent[p] = false;
-    }
+    const float offset = antiDenormal;
+    const float* inL = call.inL + start;
+    const float* inR = call.inR + start;
+    addOffset(dryLeft, inL, offset, n);
+    addOffset(dryRight, inR, offset, n);
 
     AudioBuild* build = installed;
     if (build != nullptr) {
+        // Only paths with effects reach the sum; the others need no copy.
+        std::fill(std::begin(loudAbove), std::end(loudAbove), kUnknownLevel);
+        for (int32_t p = 0; p < kSumPath; ++p) {
+            pathSilent[p] = false;
+            if (!build->pathUsed[static_cast<size_t>(p)]) continue;
+            std::memcpy(pathLeft[p], dryLeft, bytes);
+            std::memcpy(pathRight[p], dryRight, bytes);
+        }
         std::fill(build->dirty.begin(), build->dirty.end(), uint8_t{0});
         markDirtyBindings(*build);
         evaluateDirtyBindings(*build);
         collectMovingBindings(*build);
-    }
-
-    for (int32_t j = 0; j < n; ++j) {
-        meterSample(inputPeak[0], dryLeft[j], slowMeterFactor);
-        meterSample(inputPeak[1], dryRight[j], slowMeterFactor);
-    }
-    storeShared(&inputLevel, std::max(inputPeak[0], inputPeak[1]));
-
-    // Paths 0 to 5 in parallel, their sum into path 6, then path 6.
-    float* sumLeft = pathLeft[kSumPath];
-    float* sumRight = pathRight[kSumPath];
-    if (build != nullptr) {
+        // Paths 0 to 5 in parallel, their sum into path 6, then path 6.
         smoothUnownedBindings(*build, n);
         for (int32_t k = 0; k < build->effectCount(); ++k) {
             if (build->paths[static_cast<size_t>(k)] != kSumPath) runEffect(*build, k, n);
         }
     }
-    std::memset(sumLeft, 0, bytes);
-    std::memset(sumRight, 0, bytes);
-    if (build != nullptr) {
-        for (int32_t p = 0; p < kSumPath; ++p) {
-            if (!build->pathUsed[static_cast<size_t>(p)]) continue;
-            for (int32_t j = 0; j < n; ++j) {
-                sumLeft[j] += pathLeft[p][j];
-                sumRight[j] += pathRight[p][j];
-            }
-        }
-        for (int32_t k = 0; k < build->effectCount(); ++k) {
-            if (build->paths[static_cast<size_t>(k)] == kSumPath) runEffect(*build, k, n);
-        }
-    }
-
     float* outL = call.outL + start;
     float* outR = call.outR + start;
-    if (call.copyOut) {
-        std::memcpy(outL, sumLeft, bytes);
-        std::memcpy(outR, sumRight, bytes);
+    const bool sumPathUsed = build != nullptr && build->pathUsed[kSumPath];
+    if (call.copyOut && !sumPathUsed && call.outL != call.outR) {
+        // Nothing runs on the sum: it goes straight to the outputs (unless a host hands one buffer for both).
+        sumPaths(build, outL, outR, n);
     } else {
-        for (int32_t j = 0; j < n; ++j) {
-            outL[j] += sumLeft[j];
-            outR[j] += sumRight[j];
+        float* sumLeft = pathLeft[kSumPath];
+        float* sumRight = pathRight[kSumPath];
+        sumPaths(build, sumLeft, sumRight, n);
+        loudAbove[kSumPath] = kUnknownLevel;
+        for (int32_t k = 0; sumPathUsed && k < build->effectCount(); ++k) {
+            if (build->paths[static_cast<size_t>(k)] == kSumPath) runEffect(*build, k, n);
+        }
+        if (call.copyOut) {
+            std::memcpy(outL, sumLeft, bytes);
+            std::memcpy(outR, sumRight, bytes);
+        } else {
+            addInto(outL, sumLeft, n);
+            addInto(outR, sumRight, n);
         }
     }
-    for (int32_t j = 0; j < n; ++j) {
-        meterSample(outputPeak[0], outL[j], fastMeterFactor);
-        meterSample(outputPeak[1], outR[j], fastMeterFactor);
-    }
-    storeShared(&outputLevel, std::max(outputPeak[0], outputPeak[1]));
+    // Nothing reads the input level between the effects and here: both meters run in one pass.
+    meters.run(dryLeft, dryRight, outL, outR, n, slowMeterFactor, fastMeterFactor);
+    storeShared(&inputLevel,
+                std::max(meters.levels[PeakMeters::inputLeft], meters.levels[PeakMeters::inputRight]));
+    storeShared(&outputLevel,
+                std::max(meters.levels[PeakMeters::outputLeft], meters.levels[PeakMeters::outputRight]));
 
     if (call.captureScope) {
         if (call.windowOpen) {

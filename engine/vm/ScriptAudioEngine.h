@@ -3,9 +3,11 @@
 #include "engine/script/ExpressionWorkspace.h"
 #include "engine/vm/BuildValueSource.h"
 #include "engine/vm/OscilloscopeBuffer.h"
+#include "engine/vm/PeakMeters.h"
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace TESK {
@@ -17,7 +19,9 @@ class AudioBuild;
 // them, smooths their targets, runs the effects of paths 0 to 5 in parallel, sums them into path 6, runs
 // the effects of path 6 on the sum and writes the result; keeps the level meters, the musical time and the
 // oscilloscope capture. Effects whose input and output stay below their threshold for their tail are not
-// called; their bindings catch up in one step when they wake.
+// called; their bindings catch up in one step when they wake. Once none of an effect's bindings moves any
+// more in a block, the effect runs the rest of the block in one call (EffectBase::processUntilTransparent),
+// with the samples the per-sample steps give; paths without effects are neither filled nor summed.
 //
 // Hand-over: the GUI thread offers a complete build; the audio thread installs it at the start of its next
 // call by swapping pointers and hands the replaced one back, which the GUI thread collects and releases.
@@ -95,6 +99,9 @@ public:
     // Up to kMaxSettlePasses passes over the dynamic audio-rate bindings, writing their targets directly.
     void settleBindings();
     void resetEffects();
+    // Off: every effect takes the per-sample steps in every block, the reference its block step must
+    // match. On by default.
+    void setBlockSteps(bool on) { blockSteps = on; }
 
     // The installed build (audio thread, or while no audio call runs).
     AudioBuild* installedBuild() const { return installed; }
@@ -106,8 +113,7 @@ public:
     float outputLevel = 0.0f;
     float timeSeconds = 0.0f;
     uint64_t sampleCounter = 0;
-    float inputPeak[2] = {};
-    float outputPeak[2] = {};
+    PeakMeters meters;
     // Added to the input copies with alternating sign on every call, so recursive filters never decay into
     // denormals; the host's buffers are not written.
     float antiDenormal = 1.0e-18f;
@@ -121,6 +127,9 @@ private:
     void collectMovingBindings(AudioBuild& build);
     void smoothUnownedBindings(AudioBuild& build, int32_t frames);
     void runEffect(AudioBuild& build, int32_t effect, int32_t frames);
+    void runEffectPerSample(AudioBuild& build, int32_t effect, float* left, float* right, int32_t frames);
+    void runEffectBlock(AudioBuild& build, int32_t effect, float* left, float* right, int32_t frames);
+    void sumPaths(const AudioBuild* build, float* sumLeft, float* sumRight, int32_t frames);
     void processBlock(const Call& call, int32_t start, int32_t frames);
 
     const float* variables;
@@ -138,8 +147,10 @@ private:
     std::atomic<int32_t> requestedRate{44100};
     int32_t appliedRate = 44100;
     std::atomic<bool> transportResetRequested{false};
+    bool blockSteps = true;
 
-    // Per call.
+    // The meters' release factors per sample, for meterRate.
+    int32_t meterRate = 0;
     float slowMeterFactor = 0.0f;
     float fastMeterFactor = 0.0f;
 
@@ -148,6 +159,11 @@ private:
     float dryLeft[kBlockCapacity] = {};
     float dryRight[kBlockCapacity] = {};
     bool pathSilent[kPathCount] = {};
+    // Per path: a threshold some sample of the path's block, as it is now, is known to rise above; NaN when
+    // nothing is known. Saves the input test of an effect that follows another on its path.
+    static constexpr float kUnknownLevel = std::numeric_limits<float>::quiet_NaN();
+    float loudAbove[kPathCount] = {kUnknownLevel, kUnknownLevel, kUnknownLevel, kUnknownLevel,
+                                   kUnknownLevel, kUnknownLevel, kUnknownLevel};
 };
 
 } // namespace TESK

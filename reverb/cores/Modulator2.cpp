@@ -49,7 +49,7 @@ float Modulator2::nextNoise(int32_t kind, float n) {
     }
 }
 
-float Modulator2::process(float x) {
+float Modulator2::modulatedDelay(float& x) {
     float d = oscillator1.advanceRamp(increment1, blockLength) * depth1;
     d += oscillator2.advanceRamp(increment2, blockLength) * depth2;
     if (delayNoiseDepth > 0.0f) {
@@ -60,19 +60,37 @@ float Modulator2::process(float x) {
         amplitudeNoise = nextNoise(amplitudeNoiseKind, amplitudeNoise);
         x += amplitudeNoise * amplitudeNoiseDepth * x;
     }
+    return d;
+}
 
+double Modulator2::writeAndFindRead(float x, float d, double shortest, double unread) {
     const uint32_t w = line.writeIndex;
     line.buffer[w & line.mask] = x;
     ++line.writeIndex;
     ++line.readIndex;
+    double delay = static_cast<double>(d) * static_cast<double>(line.sampleRate);
+    if (!(delay >= shortest)) delay = shortest;
+    const double longest = static_cast<double>(line.size) - unread;
+    if (delay > longest) delay = longest;
+    return static_cast<double>(line.size) + static_cast<double>(w & line.mask) - delay;
+}
 
+float Modulator2::processLinear(float x) {
+    const float d = modulatedDelay(x);
+    // The linear read looks one sample beyond the integer position.
+    const double p = writeAndFindRead(x, d, kMinimumLinearDelay, 2.0);
+    const auto i = static_cast<uint32_t>(p);
+    const double t = p - static_cast<double>(i);
+    const double y0 = line.buffer[i & line.mask];
+    const double y1 = line.buffer[(i + 1) & line.mask];
+    return static_cast<float>(y0 + t * (y1 - y0));
+}
+
+float Modulator2::process(float x) {
+    const float d = modulatedDelay(x);
     // The cubic reads one sample beyond the integer position and two before it, so the longest usable
     // delay leaves three slots of the ring unread.
-    double delay = static_cast<double>(d) * static_cast<double>(line.sampleRate);
-    if (!(delay >= kMinimumDelay)) delay = kMinimumDelay;
-    const double longest = static_cast<double>(line.size) - 3.0;
-    if (delay > longest) delay = longest;
-    const double p = static_cast<double>(line.size) + static_cast<double>(w & line.mask) - delay;
+    const double p = writeAndFindRead(x, d, kMinimumDelay, 3.0);
     const auto i = static_cast<uint32_t>(p);
     const double t = p - static_cast<double>(i);
     const double ym1 = line.buffer[(i - 1) & line.mask];

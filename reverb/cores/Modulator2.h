@@ -34,6 +34,9 @@ public:
     void update();
     // Writes input and returns the delayed, modulated sample.
     float process(float input);
+    // process with a linear read between the two samples around the position, and a delay down to
+    // kMinimumLinearDelay: the sixteen-line network's form, which adds almost no delay of its own.
+    float processLinear(float input);
 
     float depth1 = 0.0f; // seconds
     float rate1 = 0.0f;  // Hz
@@ -55,9 +58,19 @@ public:
 
     // The shortest delay in samples a read uses.
     static constexpr double kMinimumDelay = 1.0000009537;
+    // The shortest delay in samples a linear read uses.
+    static constexpr double kMinimumLinearDelay = 0.0000001;
 
     // The next value of a noise of the given kind after n (n itself for an unknown kind, with no draw).
     static float nextNoise(int32_t kind, float n);
+
+private:
+    // Steps the oscillators and the noises; answers the delay in seconds and applies the amplitude noise
+    // to x.
+    float modulatedDelay(float& x);
+    // Writes x and answers the ring position (in samples, before masking) of a read d seconds back, held
+    // within shortest samples and the ring less `unread` slots.
+    double writeAndFindRead(float x, float d, double shortest, double unread);
 };
 
 } // namespace TESK

@@ -46,6 +46,8 @@ const char* HostOptions::usage() {
            "  --save-chunk FILE      save the plug-in's state to FILE after rendering\n"
            "  --tempo BPM            tempo reported to the plug-in, 1..999 (default 120)\n"
            "  --stopped              report the transport as stopped (default: playing)\n"
+           "  --tail SECONDS         render this much silence after INPUT, so echoes and reverb tails\n"
+           "                         are kept, 0..3600 (default 0)\n"
            "  --pcm16, --pcm24, --float  output sample format (default: the nearest to INPUT's)\n"
            "  --editor-png FILE      open the editor without a display (the engine's software drawing)\n"
            "                         after the state and parameters are set, and save it as a PNG\n"
@@ -98,6 +100,12 @@ bool HostOptions::parse(int argc, const char* const* argv, HostOptions& out, std
             if (!value(text)) return false;
             if (!parseDouble(text, 1.0, 999.0, options.tempo)) {
                 error = "tempo must be a number from 1 to 999, not '" + text + "'";
+                return false;
+            }
+        } else if (arg == "--tail") {
+            if (!value(text)) return false;
+            if (!parseDouble(text, 0.0, 3600.0, options.tailSeconds)) {
+                error = "tail must be a number of seconds from 0 to 3600, not '" + text + "'";
                 return false;
             }
         } else if (arg == "--editor-png") {

@@ -25,6 +25,7 @@ public:
     std::string loadChunkPath;
     std::string saveChunkPath;
     double tempo = 120.0;          // beats per minute reported to the plug-in
+    double tailSeconds = 0.0;      // silence rendered after the input, so echoes and tails are kept
     bool playing = true;           // transport flag reported to the plug-in
     std::string editorPicturePath; // empty: no picture of the editor
     int guiTicks = 1;              // GUI ticks before the picture, 0..100000

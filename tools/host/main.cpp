@@ -1,11 +1,14 @@
 // tesk-host: renders a WAV file through a VST 2.4 plug-in module offline. See HostOptions::usage.
 // Exit status: 0 done, 1 failed (the reason is on stderr), 2 bad command line.
 
+#include "tools/host/BundleDiagnosis.h"
 #include "tools/host/EditorPicture.h"
 #include "tools/host/HostOptions.h"
+#include "tools/host/OutputPaths.h"
 #include "tools/host/PluginHost.h"
 #include "tools/host/audio/AudioFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -114,11 +117,40 @@ double decibels(double level) {
     return level > 0.0 ? 20.0 * std::log10(level) : -INFINITY;
 }
 
+// Every file the run will write can be written, and none of them is the input: checked before anything is
+// loaded, so a long render never ends in a file it cannot write or in a lost input.
+bool checkOutputs(const HostOptions& options, std::string& error) {
+    for (const std::string* path : {&options.outputPath, &options.saveChunkPath}) {
+        if (path->empty()) continue;
+        if (!OutputPaths::canWrite(*path, error)) return false;
+        if (!options.inputPath.empty() && OutputPaths::sameFile(*path, options.inputPath)) {
+            error = "refusing to write over the input " + options.inputPath;
+            return false;
+        }
+    }
+    if (!options.outputPath.empty() && !options.saveChunkPath.empty() &&
+        (options.outputPath == options.saveChunkPath ||
+         OutputPaths::sameFile(options.outputPath, options.saveChunkPath))) {
+        error = "the output and the saved state would be the same file";
+        return false;
+    }
+    return true;
+}
+
+double peakOf(const AudioFile& audio) {
+    double peak = 0.0;
+    for (float s : audio.samples)
+        if (std::isfinite(s)) peak = std::max(peak, static_cast<double>(std::fabs(s)));
+    return peak;
+}
+
 int run(const HostOptions& options) {
     std::string error;
     const bool rendering = !options.inputPath.empty();
+    if (!checkOutputs(options, error)) return fail(error);
     AudioFile input;
     if (rendering && !AudioFile::load(options.inputPath, input, error)) return fail(error);
+    const std::size_t inputFrames = input.frames();
     const std::uint32_t sampleRate = options.sampleRate > 0 ? static_cast<std::uint32_t>(options.sampleRate)
                                      : rendering            ? input.sampleRate
                                                             : 44100u;
@@ -128,7 +160,12 @@ int run(const HostOptions& options) {
     PluginHost host;
     host.setTransport(options.tempo, options.playing);
     host.setAudioSettings(static_cast<float>(sampleRate), options.blockSize);
-    if (!host.load(options.modulePath, error)) return fail(error);
+    if (!host.load(options.modulePath, error)) {
+        const std::string reason = BundleDiagnosis::refusalReason(options.modulePath);
+        return fail(reason.empty() ? error : error + ": " + reason);
+    }
+    const std::string bundleNote = BundleDiagnosis::note(options.modulePath);
+    if (!bundleNote.empty()) std::printf("Note:       %s\n", bundleNote.c_str());
 
     if (!options.loadChunkPath.empty()) {
         std::vector<std::uint8_t> chunk;
@@ -152,6 +189,15 @@ int run(const HostOptions& options) {
     }
 
     if (rendering) {
+        const std::uint32_t rate =
+            options.sampleRate > 0 ? static_cast<std::uint32_t>(options.sampleRate) : input.sampleRate;
+        const auto tailFrames = static_cast<std::size_t>(std::llround(options.tailSeconds * rate));
+        if (static_cast<std::uint64_t>(input.samples.size()) +
+                tailFrames * static_cast<std::uint64_t>(input.channels) >
+            AudioFile::kMaxSamples)
+            return fail("the input and its tail are too long to render at once");
+        input.samples.resize(input.samples.size() + tailFrames * static_cast<std::size_t>(input.channels),
+                             0.0f);
         AudioFile output;
         RenderReport report;
         if (!host.render(input, output, report, error)) return fail(error);
@@ -178,6 +224,14 @@ int run(const HostOptions& options) {
         std::printf("Output:     peak %.2f dBFS, RMS %.2f dBFS, %zu non-finite sample(s)\n",
                     decibels(report.peak), decibels(report.rms), report.nonFiniteSamples);
         std::printf("CPU time:   %.6f s per second of audio\n", report.cpuSecondsPerSecond);
+        if (tailFrames > 0)
+            std::printf("Tail:       %zu frames of silence after the input's %zu\n", tailFrames, inputFrames);
+        if (input.channels > host.effect().numInputs)
+            std::printf(
+                "Note:       the input has %d channels; the plug-in takes %d, the rest were dropped\n",
+                input.channels, host.effect().numInputs);
+        if (peakOf(input) > 0.0 && report.peak == 0.0)
+            std::fprintf(stderr, "tesk-host: warning: the input has signal but the output is silent\n");
         if (host.effect().numOutputs > 2)
             std::printf("Note:       only the first two of %d outputs were written\n",
                         host.effect().numOutputs);

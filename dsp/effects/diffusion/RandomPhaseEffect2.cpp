@@ -22,48 +22,26 @@ void equalPowerGains(float mix, float& dry, float& wet) {
 
 } // namespace
 
-RandomPhaseEffect2::RandomPhaseEffect2() : EffectBase("RandomPhaseEffect2") {
-    setModulationAmount(kModulationAmount);
+RandomPhaseEffect2::RandomPhaseEffect2() : RandomPhaseDiffuser("RandomPhaseEffect2", kModulationAmount) {
     setSampleRate(static_cast<float>(sampleRate));
 }
 
 RandomPhaseEffect2::RandomPhaseEffect2(float rate, float depthMs, float baseDelayMs, float spread,
                                        float wetShare, float damping)
     : RandomPhaseEffect2() {
-    lfoRate = rate;
-    depth = depthMs;
-    baseDelay = baseDelayMs;
-    stereoSpread = spread;
-    mix = wetShare;
-    dampingFrequency = damping;
+    takeArguments({rate, depthMs, baseDelayMs, spread, wetShare, damping});
     updateParameters();
 }
 
-void RandomPhaseEffect2::disableModulation() {
-    setModulationAmount(0.0f);
-}
-
-void RandomPhaseEffect2::enableModulation() {
-    setModulationAmount(kModulationAmount);
-}
-
-void RandomPhaseEffect2::setModulationAmount(float seconds) {
-    diffusion::setStagesHeadroom(allpasses, seconds);
-}
-
 void RandomPhaseEffect2::setSampleRate(float rate) {
-    EffectBase::setSampleRate(rate);
-    diffusion::setStagesSampleRate(allpasses, rate);
+    setStagesSampleRate(rate);
     updateParameters();
 }
 
 void RandomPhaseEffect2::updateParameters() {
-    const float g = diffusion::clampFeedback(allpassGain);
-    for (Allpass& stage : allpasses) {
-        diffusion::rebaseLine(stage.line);
-        stage.gain = g;
+    diffusion::rebaseStages(allpasses, allpassGain);
+    for (Allpass& stage : allpasses)
         diffusion::setDampingFrequency(stage, dampingFrequency, static_cast<float>(sampleRate));
-    }
 }
 
 void RandomPhaseEffect2::controlUpdate() {
@@ -187,10 +165,7 @@ void RandomPhaseEffect2::processBlockDamped(const float* inL, const float* inR, 
 
 void RandomPhaseEffect2::reset() {
     updateParameters();
-    for (Allpass& stage : allpasses) {
-        stage.line.clear();
-        diffusion::clearDamperMemories(stage);
-    }
+    clearStages();
     updateCounter = 0;
     firstUpdate = true;
 }

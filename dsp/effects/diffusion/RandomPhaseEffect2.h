@@ -1,8 +1,7 @@
 #pragma once
 
-#include "dsp/blocks/Allpass.h"
 #include "dsp/blocks/HermiteLFO.h"
-#include "dsp/effects/EffectBase.h"
+#include "dsp/effects/diffusion/RandomPhaseDiffuser.h"
 #include "dsp/effects/diffusion/RandomPhaseRamps.h"
 
 #include <cstdint>
@@ -34,7 +33,7 @@ namespace TESK {
 // Audio thread for processing: per sample six stages (two ring reads, one write, one damper each); LFO
 // steps, square roots and damper designs once per 64 samples; no allocation, no lock. setSampleRate and
 // setModulationAmount reallocate the rings when their power-of-two size changes.
-class RandomPhaseEffect2 : public EffectBase {
+class RandomPhaseEffect2 : public RandomPhaseDiffuser {
 public:
     static constexpr int32_t kArgumentCount = 6;
     static constexpr float kModulationAmount = 0.02f; // seconds of ring at construction
@@ -43,8 +42,6 @@ public:
     RandomPhaseEffect2(float lfoRate, float depth, float baseDelay, float stereoSpread, float mix,
                        float dampingFrequency);
 
-    void disableModulation() override;
-    void enableModulation() override;
     // The integer rate, the six stages retuned (a non-finite or negative rate leaves them), then
     // updateParameters.
     void setSampleRate(float rate) override;
@@ -58,9 +55,6 @@ public:
     float* argumentField(int32_t position) override;
     int32_t argumentCount() const override;
 
-    // Modulation headroom (seconds) of the six rings; may allocate.
-    void setModulationAmount(float seconds);
-
     float lfoRate = 0.2f;          // Hz; script argument 1
     float depth = 0.01f;           // ms; script argument 2
     float baseDelay = 0.0f;        // ms; script argument 3
@@ -68,7 +62,6 @@ public:
     float mix = 1.0f;              // wet share; script argument 5
     float allpassGain = 0.5f;      // coefficient of processBlock's plain form
     float dampingFrequency = 0.0f; // Hz; script argument 6
-    Allpass allpasses[6];          // stage i; 0-2 left, 3-5 right
     HermiteLFO lfos[6];            // LFO i drives stage i; drawn in index order
     diffusion::RandomPhaseRamps ramps;
     diffusion::GainRamps gains;

@@ -14,8 +14,7 @@ constexpr float kControlBlock = 64.0f;
 
 } // namespace
 
-RandomPhaseEffect3::RandomPhaseEffect3() : EffectBase("RandomPhaseEffect3") {
-    setModulationAmount(kModulationAmount);
+RandomPhaseEffect3::RandomPhaseEffect3() : RandomPhaseDiffuser("RandomPhaseEffect3", kModulationAmount) {
     setSampleRate(static_cast<float>(sampleRate));
     for (diffusion::Ramp& value : ramps.modulation) value.value = 0.0f;
 }
@@ -23,40 +22,19 @@ RandomPhaseEffect3::RandomPhaseEffect3() : EffectBase("RandomPhaseEffect3") {
 RandomPhaseEffect3::RandomPhaseEffect3(float seedValue, float depthMs, float baseDelayMs, float spread,
                                        float wetShare, float damping)
     : RandomPhaseEffect3() {
-    seed = seedValue;
-    depth = depthMs;
-    baseDelay = baseDelayMs;
-    stereoSpread = spread;
-    mix = wetShare;
-    dampingFrequency = damping;
+    takeArguments({seedValue, depthMs, baseDelayMs, spread, wetShare, damping});
     updateParameters();
 }
 
-void RandomPhaseEffect3::disableModulation() {
-    setModulationAmount(0.0f);
-}
-
-void RandomPhaseEffect3::enableModulation() {
-    setModulationAmount(kModulationAmount);
-}
-
-void RandomPhaseEffect3::setModulationAmount(float seconds) {
-    diffusion::setStagesHeadroom(allpasses, seconds);
-}
-
 void RandomPhaseEffect3::setSampleRate(float rate) {
-    EffectBase::setSampleRate(rate);
-    diffusion::setStagesSampleRate(allpasses, rate);
+    setStagesSampleRate(rate);
     updateParameters();
 }
 
 void RandomPhaseEffect3::updateParameters() {
-    const float g = diffusion::clampFeedback(allpassGain);
-    for (Allpass& stage : allpasses) {
-        diffusion::rebaseLine(stage.line);
-        stage.gain = g;
+    diffusion::rebaseStages(allpasses, allpassGain);
+    for (Allpass& stage : allpasses)
         diffusion::setDampingFrequency(stage, dampingFrequency, static_cast<float>(sampleRate));
-    }
 }
 
 void RandomPhaseEffect3::controlUpdate() {
@@ -93,10 +71,7 @@ void RandomPhaseEffect3::processSample(float* outL, float* outR, float inL, floa
 
 void RandomPhaseEffect3::reset() {
     updateParameters();
-    for (Allpass& stage : allpasses) {
-        stage.line.clear();
-        diffusion::clearDamperMemories(stage);
-    }
+    clearStages();
     updateCounter = 0;
     firstUpdate = true;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "dsp/blocks/Allpass.h"
-#include "dsp/effects/EffectBase.h"
+#include "dsp/effects/diffusion/RandomPhaseDiffuser.h"
 #include "dsp/effects/diffusion/RandomPhaseRamps.h"
 
 #include <cstdint>
@@ -32,7 +31,7 @@ namespace TESK {
 // Audio thread for processing: per sample six stages (two ring reads, one write, one damper each); the
 // sequence and damper designs once per 64 samples; no allocation, no lock. setSampleRate and
 // setModulationAmount reallocate the rings when their power-of-two size changes.
-class RandomPhaseEffect3 : public EffectBase {
+class RandomPhaseEffect3 : public RandomPhaseDiffuser {
 public:
     static constexpr int32_t kArgumentCount = 6;
     static constexpr float kModulationAmount = 0.02f; // seconds of ring at construction
@@ -41,8 +40,6 @@ public:
     RandomPhaseEffect3(float seed, float depth, float baseDelay, float stereoSpread, float mix,
                        float dampingFrequency);
 
-    void disableModulation() override;
-    void enableModulation() override;
     // The integer rate, the six stages retuned (a non-finite or negative rate leaves them), then
     // updateParameters.
     void setSampleRate(float rate) override;
@@ -55,9 +52,6 @@ public:
     float* argumentField(int32_t position) override;
     int32_t argumentCount() const override;
 
-    // Modulation headroom (seconds) of the six rings; may allocate.
-    void setModulationAmount(float seconds);
-
     diffusion::RandomPhaseRamps ramps;
     diffusion::GainRamps gains;
     bool rampActive = true;        // whether any ramp glides
@@ -69,7 +63,6 @@ public:
     float allpassGain = 0.5f;      // copied into the stages; the damped stages do not use it
     float dampingFrequency = 0.0f; // Hz; script argument 6
     bool firstUpdate = true;       // the next control update sets delays and gains at once
-    Allpass allpasses[6];          // stage i; 0-2 left, 3-5 right
 
 private:
     void controlUpdate();

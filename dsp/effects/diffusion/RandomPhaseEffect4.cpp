@@ -14,16 +14,8 @@ constexpr float kControlBlock = 64.0f;
 
 } // namespace
 
-RandomPhaseEffect4::RandomPhaseEffect4() : EffectBase("RandomPhaseEffect4") {
-    setModulationAmount(kModulationAmount);
-    lowSplit.mode = 0.0f;
-    highSplit.mode = 1.0f;
-    for (LinkwitzRiley4* split : {&lowSplit, &highSplit}) {
-        split->frequency = 10.0f;
-        split->sampleRate = 44100.0f;
-        split->design();
-        split->reset();
-    }
+RandomPhaseEffect4::RandomPhaseEffect4() : RandomPhaseDiffuser("RandomPhaseEffect4", kModulationAmount) {
+    prepareSplits(lowSplit, highSplit);
     setSampleRate(static_cast<float>(sampleRate));
     for (diffusion::Ramp& value : ramps.modulation) value.value = 0.0f;
     for (float& delay : stageDelays) delay = 0.0f;
@@ -32,30 +24,12 @@ RandomPhaseEffect4::RandomPhaseEffect4() : EffectBase("RandomPhaseEffect4") {
 RandomPhaseEffect4::RandomPhaseEffect4(float seedValue, float depthMs, float baseDelayMs, float spread,
                                        float wetShare, float crossover)
     : RandomPhaseEffect4() {
-    seed = seedValue;
-    depth = depthMs;
-    baseDelay = baseDelayMs;
-    stereoSpread = spread;
-    mix = wetShare;
-    crossoverFrequency = crossover;
+    takeArguments({seedValue, depthMs, baseDelayMs, spread, wetShare, crossover});
     updateParameters();
 }
 
-void RandomPhaseEffect4::disableModulation() {
-    setModulationAmount(0.0f);
-}
-
-void RandomPhaseEffect4::enableModulation() {
-    setModulationAmount(kModulationAmount);
-}
-
-void RandomPhaseEffect4::setModulationAmount(float seconds) {
-    diffusion::setStagesHeadroom(allpasses, seconds);
-}
-
 void RandomPhaseEffect4::setSampleRate(float rate) {
-    EffectBase::setSampleRate(rate);
-    diffusion::setStagesSampleRate(allpasses, rate);
+    setStagesSampleRate(rate);
     lowSplit.setSampleRate(rate);
     highSplit.setSampleRate(rate);
     // The clamp range moved with the rate: hand the crossover over again.
@@ -121,7 +95,7 @@ void RandomPhaseEffect4::processSample(float* outL, float* outR, float inL, floa
 
 void RandomPhaseEffect4::reset() {
     updateParameters();
-    for (Allpass& stage : allpasses) stage.line.clear();
+    clearStages();
     updateCounter = 0;
     firstUpdate = true;
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "dsp/blocks/Allpass.h"
 #include "dsp/blocks/LinkwitzRiley4.h"
-#include "dsp/effects/EffectBase.h"
+#include "dsp/effects/diffusion/RandomPhaseDiffuser.h"
 #include "dsp/effects/diffusion/RandomPhaseRamps.h"
 
 #include <cstdint>
@@ -31,7 +30,7 @@ namespace TESK {
 // Audio thread for processing: two 4th-order splits in double and six stages per sample, the control
 // update every 64 samples; no allocation, no lock. setSampleRate and setModulationAmount reallocate the
 // rings when their power-of-two size changes.
-class RandomPhaseEffect4 : public EffectBase {
+class RandomPhaseEffect4 : public RandomPhaseDiffuser {
 public:
     static constexpr int32_t kArgumentCount = 6;
     static constexpr float kModulationAmount = 0.02f; // seconds of ring at construction
@@ -40,8 +39,6 @@ public:
     RandomPhaseEffect4(float seed, float depth, float baseDelay, float stereoSpread, float mix,
                        float crossoverFrequency);
 
-    void disableModulation() override;
-    void enableModulation() override;
     // The integer rate, the six stages and both splits retuned (a non-finite or negative rate leaves the
     // stages), then updateParameters.
     void setSampleRate(float rate) override;
@@ -54,9 +51,6 @@ public:
     void reset() override;
     float* argumentField(int32_t position) override;
     int32_t argumentCount() const override;
-
-    // Modulation headroom (seconds) of the six rings; may allocate.
-    void setModulationAmount(float seconds);
 
     diffusion::RandomPhaseRamps ramps;
     float stageDelays[6] = {};    // seconds, at the last control update
@@ -71,7 +65,6 @@ public:
     float allpassGain = 0.5f;        // coefficient of the stages
     float crossoverFrequency = 0.0f; // Hz; script argument 6
     bool firstUpdate = true;         // the next control update sets delays and gains at once
-    Allpass allpasses[6];            // stage i; 0-2 left, 3-5 right
     LinkwitzRiley4 lowSplit;         // low-pass half
     LinkwitzRiley4 highSplit;        // high-pass half
 

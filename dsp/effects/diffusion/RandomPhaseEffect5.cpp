@@ -16,16 +16,8 @@ constexpr float kHighestCrossover = 20000.0f;
 
 } // namespace
 
-RandomPhaseEffect5::RandomPhaseEffect5() : EffectBase("RandomPhaseEffect5") {
-    setModulationAmount(kModulationAmount);
-    lowSplit.mode = 0.0f;
-    highSplit.mode = 1.0f;
-    for (LinkwitzRiley2* split : {&lowSplit, &highSplit}) {
-        split->frequency = 10.0f;
-        split->sampleRate = 44100.0f;
-        split->design();
-        split->reset();
-    }
+RandomPhaseEffect5::RandomPhaseEffect5() : RandomPhaseDiffuser("RandomPhaseEffect5", kModulationAmount) {
+    prepareSplits(lowSplit, highSplit);
     setSampleRate(static_cast<float>(sampleRate));
     for (diffusion::Ramp& value : ramps.modulation) value.value = 0.0f;
     for (float& delay : stageDelays) delay = 0.0f;
@@ -35,31 +27,17 @@ RandomPhaseEffect5::RandomPhaseEffect5() : EffectBase("RandomPhaseEffect5") {
 RandomPhaseEffect5::RandomPhaseEffect5(float seedValue, float depthMs, float baseDelayMs, float spread,
                                        float wetShare, float crossover)
     : RandomPhaseEffect5() {
-    seed = seedValue;
-    depth = depthMs;
-    baseDelay = baseDelayMs;
-    stereoSpread = spread;
-    mix = wetShare;
-    crossoverFrequency = crossover;
+    takeArguments({seedValue, depthMs, baseDelayMs, spread, wetShare, crossover});
     updateParameters();
 }
 
-void RandomPhaseEffect5::disableModulation() {
-    setModulationAmount(0.0f);
-}
-
 void RandomPhaseEffect5::enableModulation() {
-    setModulationAmount(kModulationAmount);
+    RandomPhaseDiffuser::enableModulation();
     firstUpdate = true;
 }
 
-void RandomPhaseEffect5::setModulationAmount(float seconds) {
-    diffusion::setStagesHeadroom(allpasses, seconds);
-}
-
 void RandomPhaseEffect5::setSampleRate(float rate) {
-    EffectBase::setSampleRate(rate);
-    diffusion::setStagesSampleRate(allpasses, rate);
+    setStagesSampleRate(rate);
     lowSplit.setSampleRate(rate);
     highSplit.setSampleRate(rate);
     updateParameters();
@@ -135,7 +113,7 @@ void RandomPhaseEffect5::processSample(float* outL, float* outR, float inL, floa
 
 void RandomPhaseEffect5::reset() {
     updateParameters();
-    for (Allpass& stage : allpasses) stage.line.clear();
+    clearStages();
     updateCounter = 0;
     firstUpdate = true;
 }

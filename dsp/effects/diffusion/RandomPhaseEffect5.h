@@ -1,8 +1,7 @@
 #pragma once
 
-#include "dsp/blocks/Allpass.h"
 #include "dsp/blocks/LinkwitzRiley2.h"
-#include "dsp/effects/EffectBase.h"
+#include "dsp/effects/diffusion/RandomPhaseDiffuser.h"
 #include "dsp/effects/diffusion/RandomPhaseRamps.h"
 
 #include <cstdint>
@@ -31,7 +30,7 @@ namespace TESK {
 // Audio thread for processing: two 2nd-order splits in double and six stages per sample, the control update
 // once per control block; no allocation, no lock. setSampleRate and setModulationAmount reallocate the
 // rings when their power-of-two size changes.
-class RandomPhaseEffect5 : public EffectBase {
+class RandomPhaseEffect5 : public RandomPhaseDiffuser {
 public:
     static constexpr int32_t kArgumentCount = 6;
     static constexpr float kModulationAmount = 0.1f; // seconds of ring
@@ -40,7 +39,6 @@ public:
     RandomPhaseEffect5(float seed, float depth, float baseDelay, float stereoSpread, float mix,
                        float crossoverFrequency);
 
-    void disableModulation() override;
     // Rings back to 0.1 s; the next sample sets every ramp at once.
     void enableModulation() override;
     // The integer rate, the six stages and both splits retuned (a non-finite or negative rate leaves the
@@ -55,9 +53,6 @@ public:
     void reset() override;
     float* argumentField(int32_t position) override;
     int32_t argumentCount() const override;
-
-    // Modulation headroom (seconds) of the six rings; may allocate.
-    void setModulationAmount(float seconds);
 
     diffusion::RandomPhaseRamps ramps;
     float stageDelays[6] = {};       // seconds, at the last control update
@@ -75,7 +70,6 @@ public:
     float allpassGain = 0.5f;        // coefficient of the stages
     float crossoverFrequency = 0.0f; // Hz; script argument 6
     bool firstUpdate = true;         // the next control update sets delays and gains at once
-    Allpass allpasses[6];            // stage i; 0-2 left, 3-5 right
     LinkwitzRiley2 lowSplit;         // low-pass half
     LinkwitzRiley2 highSplit;        // high-pass half (its output is inverted)
 

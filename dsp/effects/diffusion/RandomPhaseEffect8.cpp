@@ -12,16 +12,9 @@ namespace TESK {
 using diffusion::finiteOrZero;
 
 RandomPhaseEffect8::RandomPhaseEffect8()
-    : EffectBase("RandomPhaseEffect8"), appliedCrossover(std::numeric_limits<float>::quiet_NaN()) {
-    setModulationAmount(kModulationAmount);
-    lowSplit.mode = 0.0f;
-    highSplit.mode = 1.0f;
-    for (LinkwitzRiley4* split : {&lowSplit, &highSplit}) {
-        split->frequency = 10.0f;
-        split->sampleRate = 44100.0f;
-        split->design();
-        split->reset();
-    }
+    : RandomPhaseDiffuser("RandomPhaseEffect8", kModulationAmount),
+      appliedCrossover(std::numeric_limits<float>::quiet_NaN()) {
+    prepareSplits(lowSplit, highSplit);
     setSampleRate(static_cast<float>(sampleRate));
     for (float& delay : stageDelays) delay = 0.0f;
     for (float* field : {&seed, &depth, &baseDelay, &stereoSpread, &mix, &allpassGain, &crossoverFrequency})
@@ -32,31 +25,13 @@ RandomPhaseEffect8::RandomPhaseEffect8()
 RandomPhaseEffect8::RandomPhaseEffect8(float seedValue, float depthMs, float baseDelayMs, float spread,
                                        float wetShare, float crossover)
     : RandomPhaseEffect8() {
-    seed = seedValue;
-    depth = depthMs;
-    baseDelay = baseDelayMs;
-    stereoSpread = spread;
-    mix = wetShare;
-    crossoverFrequency = crossover;
+    takeArguments({seedValue, depthMs, baseDelayMs, spread, wetShare, crossover});
     updateParameters();
     watchParametersChanged(watch);
 }
 
-void RandomPhaseEffect8::disableModulation() {
-    setModulationAmount(0.0f);
-}
-
-void RandomPhaseEffect8::enableModulation() {
-    setModulationAmount(kModulationAmount);
-}
-
-void RandomPhaseEffect8::setModulationAmount(float seconds) {
-    diffusion::setStagesHeadroom(allpasses, seconds);
-}
-
 void RandomPhaseEffect8::setSampleRate(float rate) {
-    EffectBase::setSampleRate(rate);
-    diffusion::setStagesSampleRate(allpasses, rate);
+    setStagesSampleRate(rate);
     lowSplit.setSampleRate(rate);
     highSplit.setSampleRate(rate);
     // The clamp range moved with the rate: hand the crossover over again.
@@ -132,7 +107,7 @@ void RandomPhaseEffect8::processSample(float* outL, float* outR, float inL, floa
 
 void RandomPhaseEffect8::reset() {
     updateParameters();
-    for (Allpass& stage : allpasses) stage.line.clear();
+    clearStages();
     for (auto& ring : history)
         for (float& sample : ring) sample = 0.0f;
     for (auto& block : wetBlock)

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "dsp/blocks/Allpass.h"
 #include "dsp/blocks/LinkwitzRiley4.h"
 #include "dsp/blocks/ParameterWatch.h"
-#include "dsp/effects/EffectBase.h"
+#include "dsp/effects/diffusion/RandomPhaseDiffuser.h"
 
 #include <cstdint>
 
@@ -32,7 +31,7 @@ namespace TESK {
 // Audio thread for processing: two 4th-order splits per sample and, every 16 samples, 16 samples through
 // six stages; no allocation, no lock. Construction registers the watch (allocates); setSampleRate and
 // setModulationAmount reallocate the rings when their power-of-two size changes.
-class RandomPhaseEffect8 : public EffectBase {
+class RandomPhaseEffect8 : public RandomPhaseDiffuser {
 public:
     static constexpr int32_t kArgumentCount = 6;
     static constexpr float kModulationAmount = 0.1f; // seconds of ring
@@ -42,8 +41,6 @@ public:
     RandomPhaseEffect8(float seed, float depth, float baseDelay, float stereoSpread, float mix,
                        float crossoverFrequency);
 
-    void disableModulation() override;
-    void enableModulation() override;
     // The integer rate, the six stages and both splits retuned (a non-finite or negative rate leaves the
     // stages), then updateParameters.
     void setSampleRate(float rate) override;
@@ -57,9 +54,6 @@ public:
     float* argumentField(int32_t position) override;
     int32_t argumentCount() const override;
 
-    // Modulation headroom (seconds) of the six rings; may allocate.
-    void setModulationAmount(float seconds);
-
     float stageDelays[6] = {}; // seconds; 0-2 left chain, 3-5 right chain
     float dryGain = 0.0f;
     float wetGain = 0.0f;
@@ -71,7 +65,6 @@ public:
     float mix = 1.0f;                // wet share of the low band; script argument 5
     float allpassGain = 0.5f;        // coefficient of the stages
     float crossoverFrequency = 0.0f; // Hz; script argument 6
-    Allpass allpasses[6];            // stage i; 0-2 left, 3-5 right
     LinkwitzRiley4 lowSplit;         // low-pass half
     LinkwitzRiley4 highSplit;        // high-pass half
     // The latest kBlock samples of low left, low right, high left, high right, at the shared write index.

@@ -8,18 +8,6 @@
 
 namespace TESK {
 
-namespace {
-
-void clipSoft(float* values, float knee) {
-    for (int k = 0; k < Saturator7::kOversampling; ++k) values[k] = softClip(values[k], knee);
-}
-
-void clipHard(float* values) {
-    for (int k = 0; k < Saturator7::kOversampling; ++k) values[k] = std::clamp(values[k], -1.0f, 1.0f);
-}
-
-} // namespace
-
 Saturator7::Saturator7() : EffectBase("Saturator7") {}
 
 Saturator7::Saturator7(float initialDrive, float initialKnee, float initialDry, float initialWet)
@@ -36,23 +24,16 @@ Saturator7::Settings Saturator7::settingsInUse() const {
     s.knee = std::max(0.0f, boundedParameter(knee, 0.0f, kLargestFactor));
     s.dry = boundedParameter(dry, 0.0f, kLargestFactor);
     s.wet = boundedParameter(wet, 1.0f, kLargestFactor);
-    s.hardClip = !(s.knee < 1.0f);
     return s;
 }
 
 void Saturator7::processOne(const Settings& s, float* outL, float* outR, float inL, float inR) {
-    upsamplerL.upsample(s.drive * inL, oversampledL);
-    upsamplerR.upsample(s.drive * inR, oversampledR);
-    if (s.hardClip) {
-        clipHard(oversampledL);
-        clipHard(oversampledR);
-    } else {
-        clipSoft(oversampledL, s.knee);
-        clipSoft(oversampledR, s.knee);
-    }
+    upsampleStereo(upsamplerL, upsamplerR, s.drive * inL, s.drive * inR, oversampledL, oversampledR);
+    softClipBlock(oversampledL, kOversampling, s.knee);
+    softClipBlock(oversampledR, kOversampling, s.knee);
     // Both inputs are read before either output is written: the outputs may be the input cells.
-    const float wetL = downsamplerL.downsample(oversampledL);
-    const float wetR = downsamplerR.downsample(oversampledR);
+    float wetL, wetR;
+    downsampleStereo(downsamplerL, downsamplerR, oversampledL, oversampledR, wetL, wetR);
     *outL = inL * s.dry + wetL * s.wet;
     *outR = inR * s.dry + wetR * s.wet;
 }

@@ -22,7 +22,8 @@ namespace TESK {
 // knee within 0 .. 1e6. A non-finite input clears the resamplers of its channel (silence for that sample).
 //
 // Audio thread for processing; no allocation, no lock. Per sample about 120 multiplications in the
-// resamplers and 32 tanh (none at a knee of 1 or more). The resamplers are the object's only state.
+// resamplers, both channels side by side in vector registers, and 32 tanh (none at a knee of 1 or more),
+// vectorised (softClipBlock: softClip's curve to float rounding). The resamplers are the object's only state.
 class Saturator7 : public EffectBase {
 public:
     static constexpr int32_t kArgumentCount = 4;
@@ -51,7 +52,6 @@ public:
 private:
     struct Settings {
         float drive, knee, dry, wet;
-        bool hardClip;
     };
     Settings settingsInUse() const;
     void processOne(const Settings& settings, float* outL, float* outR, float inL, float inR);

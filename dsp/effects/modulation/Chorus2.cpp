@@ -15,7 +15,9 @@ constexpr double kRightRadiansPerCycle = 5.654879808425903;
 
 } // namespace
 
-Chorus2::Chorus2() : EffectBase("Chorus 2") {
+Chorus2::Chorus2() : ModulationRingsEffect("Chorus 2", kModulationHeadroom) {
+    addRing(lineL);
+    addRing(lineR);
     setHeadroom(kModulationHeadroom);
     setSampleRate(static_cast<float>(sampleRate));
 }
@@ -25,30 +27,6 @@ Chorus2::Chorus2(float initialRate, float initialDepth, float initialDry, float 
     depth = initialDepth;
     dry = initialDry;
     wet = initialWet;
-}
-
-void Chorus2::setHeadroom(float seconds) {
-    lineL.modulationHeadroom = seconds;
-    lineR.modulationHeadroom = seconds;
-    lineL.resize();
-    lineR.resize();
-}
-
-void Chorus2::disableModulation() {
-    setHeadroom(0.0f);
-}
-
-void Chorus2::enableModulation() {
-    setHeadroom(kModulationHeadroom);
-}
-
-void Chorus2::setSampleRate(float newRate) {
-    EffectBase::setSampleRate(newRate);
-    if (std::isnan(newRate)) return;
-    lineL.sampleRate = newRate;
-    lineR.sampleRate = newRate;
-    lineL.resize();
-    lineR.resize();
 }
 
 void Chorus2::processSample(float* outL, float* outR, float inL, float inR) {
@@ -77,14 +55,8 @@ void Chorus2::processSample(float* outL, float* outR, float inL, float inR) {
     phaseR = advancePhase(phaseR, phaseIncrement(rate, kRightRadiansPerCycle, sampleRate));
 }
 
-void Chorus2::updateParameters() {
-    resyncLine(lineL);
-    resyncLine(lineR);
-}
-
 void Chorus2::reset() {
-    lineL.clear();
-    lineR.clear();
+    clearRings();
 }
 
 bool Chorus2::isTransparent() {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/blocks/EfficientDelayLine.h"
-#include "dsp/effects/EffectBase.h"
+#include "dsp/effects/modulation/ModulationRingsEffect.h"
 
 #include <cstdint>
 
@@ -25,7 +25,7 @@ namespace TESK {
 // Audio thread for processing: two sinf and two whole-sample reads per sample, no allocation, no lock.
 // setSampleRate and the modulation switches reallocate the rings when their power-of-two size changes
 // (0.2 s: 16384 floats each at 44.1 kHz).
-class Chorus2 : public EffectBase {
+class Chorus2 : public ModulationRingsEffect {
 public:
     static constexpr int32_t kArgumentCount = 4;
     static constexpr float kModulationHeadroom = 0.2f; // seconds of history each ring holds
@@ -33,13 +33,7 @@ public:
     Chorus2();
     Chorus2(float rate, float depth, float dry, float wet);
 
-    // Headroom 0 on both rings (a ring of 2 samples) / back to 0.2 s; both may allocate.
-    void disableModulation() override;
-    void enableModulation() override;
-    void setSampleRate(float rate) override;
     void processSample(float* outL, float* outR, float inL, float inR) override;
-    // Brings the rings' indices back near their start; the sound does not change.
-    void updateParameters() override;
     // Silences both rings; the LFOs run on from where they were.
     void reset() override;
     bool isTransparent() override;
@@ -54,9 +48,6 @@ public:
     double phaseR = 8192.0;
     EfficientDelayLine lineL;
     EfficientDelayLine lineR;
-
-private:
-    void setHeadroom(float seconds);
 };
 
 } // namespace TESK

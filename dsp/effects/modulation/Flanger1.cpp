@@ -9,10 +9,6 @@ namespace TESK {
 
 namespace {
 
-// Radians per LFO cycle (2 pi as 6.2832).
-constexpr double kRadiansPerCycle = 6.2832;
-// The indices are brought back once per this many samples.
-constexpr int32_t kRefreshMask = 63;
 constexpr float kOutputScale = 0.707f;
 
 // The wet signal within [-2, 2]; NaN counts as 0.
@@ -24,9 +20,9 @@ float limitedWet(float wet) {
 
 } // namespace
 
-Flanger1::Flanger1() : EffectBase("Flanger1"), sineTable(tableSine1024()) {
-    lineL.resize();
-    lineR.resize();
+Flanger1::Flanger1() : ModulationRingsEffect("Flanger1", kModulationHeadroom), sineTable(tableSine1024()) {
+    addRing(lineL);
+    addRing(lineR);
     setHeadroom(kModulationHeadroom);
 }
 
@@ -38,37 +34,8 @@ Flanger1::Flanger1(float initialRate, float initialDepth, float initialFeedback,
     offset = initialOffset;
 }
 
-void Flanger1::setHeadroom(float seconds) {
-    lineL.modulationHeadroom = seconds;
-    lineR.modulationHeadroom = seconds;
-    lineL.resize();
-    lineR.resize();
-}
-
-void Flanger1::disableModulation() {
-    setHeadroom(0.0f);
-}
-
-void Flanger1::enableModulation() {
-    setHeadroom(kModulationHeadroom);
-}
-
-void Flanger1::setSampleRate(float newRate) {
-    EffectBase::setSampleRate(newRate);
-    if (std::isnan(newRate)) return;
-    lineL.sampleRate = newRate;
-    lineR.sampleRate = newRate;
-    lineL.resize();
-    lineR.resize();
-}
-
 void Flanger1::processSample(float* outL, float* outR, float inL, float inR) {
-    if ((updateCounter & kRefreshMask) == 0) {
-        updateParameters();
-        updateCounter = 1;
-    } else {
-        ++updateCounter;
-    }
+    refreshRingsEvery64Samples();
     const float seconds = sweptDelaySeconds(tableSine(sineTable, phase), depth, offset);
     const float gain = feedback == feedback ? feedback : 0.0f;
 
@@ -85,19 +52,13 @@ void Flanger1::processSample(float* outL, float* outR, float inL, float inR) {
     ++lineL.readIndex;
     ++lineR.writeIndex;
     ++lineR.readIndex;
-    phase = advancePhase(phase, phaseIncrement(rate, kRadiansPerCycle, sampleRate));
-}
-
-void Flanger1::updateParameters() {
-    resyncLine(lineL);
-    resyncLine(lineR);
+    phase = advanceSweepPhase(phase, rate, sampleRate);
 }
 
 void Flanger1::reset() {
     lastL = 0.0f;
     lastR = 0.0f;
-    lineL.clear();
-    lineR.clear();
+    clearRings();
 }
 
 bool Flanger1::isTransparent() {

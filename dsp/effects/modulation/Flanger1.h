@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/blocks/EfficientDelayLine.h"
-#include "dsp/effects/EffectBase.h"
+#include "dsp/effects/modulation/ModulationRingsEffect.h"
 
 #include <cstdint>
 
@@ -25,7 +25,7 @@ namespace TESK {
 // Audio thread for processing: one table lookup and two Hermite reads per sample, no allocation, no lock.
 // setSampleRate and the modulation switches reallocate the rings when their power-of-two size changes
 // (8192 floats each at 44.1 kHz).
-class Flanger1 : public EffectBase {
+class Flanger1 : public ModulationRingsEffect {
 public:
     static constexpr int32_t kArgumentCount = 4;
     static constexpr float kModulationHeadroom = 0.1f; // seconds of history each ring holds
@@ -33,12 +33,8 @@ public:
     Flanger1();
     Flanger1(float rate, float depth, float feedback, float offset);
 
-    void disableModulation() override;
-    void enableModulation() override;
-    void setSampleRate(float rate) override;
+    // Brings the rings back near their start every 64 samples (updateParameters).
     void processSample(float* outL, float* outR, float inL, float inR) override;
-    // Brings the rings' indices back near their start (every 64 samples); the sound does not change.
-    void updateParameters() override;
     // Silences the rings and the feedback memory; the LFO runs on.
     void reset() override;
     bool isTransparent() override;
@@ -56,7 +52,6 @@ public:
     EfficientDelayLine lineR;
 
 private:
-    void setHeadroom(float seconds);
     const float* sineTable;
 };
 

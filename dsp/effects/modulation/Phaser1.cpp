@@ -11,10 +11,8 @@ namespace TESK {
 
 namespace {
 
-// Radians per LFO cycle (2 pi as 6.2832).
-constexpr double kRadiansPerCycle = 6.2832;
-// The indices are brought back once per this many samples.
-constexpr int32_t kRefreshMask = 63;
+static_assert(2 * Phaser1::kStages <= ModulationRingsEffect::kMaxRings, "every stage's ring is registered");
+
 constexpr float kOutputScale = 0.707f;
 
 // One allpass stage on the input x with its delay in samples.
@@ -33,7 +31,11 @@ void clearStage(Allpass& stage) {
 
 } // namespace
 
-Phaser1::Phaser1() : EffectBase("Phaser1"), sineTable(tableSine1024()) {
+Phaser1::Phaser1() : ModulationRingsEffect("Phaser1", kModulationHeadroom), sineTable(tableSine1024()) {
+    for (int i = 0; i < kStages; ++i) {
+        addRing(allpassL[i].line);
+        addRing(allpassR[i].line);
+    }
     setHeadroom(kModulationHeadroom);
 }
 
@@ -43,23 +45,6 @@ Phaser1::Phaser1(float initialRate, float initialDepth, float initialFeedback, f
     depth = initialDepth;
     feedback = initialFeedback;
     offset = initialOffset;
-}
-
-void Phaser1::setHeadroom(float seconds) {
-    for (int i = 0; i < kStages; ++i) {
-        allpassL[i].line.modulationHeadroom = seconds;
-        allpassL[i].line.resize();
-        allpassR[i].line.modulationHeadroom = seconds;
-        allpassR[i].line.resize();
-    }
-}
-
-void Phaser1::disableModulation() {
-    setHeadroom(0.0f);
-}
-
-void Phaser1::enableModulation() {
-    setHeadroom(kModulationHeadroom);
 }
 
 void Phaser1::setSampleRate(float newRate) {
@@ -72,12 +57,7 @@ void Phaser1::setSampleRate(float newRate) {
 }
 
 void Phaser1::processSample(float* outL, float* outR, float inL, float inR) {
-    if ((updateCounter & kRefreshMask) == 0) {
-        updateParameters();
-        updateCounter = 1;
-    } else {
-        ++updateCounter;
-    }
+    refreshRingsEvery64Samples();
     const float seconds = sweptDelaySeconds(tableSine(sineTable, phase), depth, offset);
     const float gain = std::isnan(feedback) ? 0.0f : std::clamp(feedback, -kMaxFeedback, kMaxFeedback);
 
@@ -92,14 +72,7 @@ void Phaser1::processSample(float* outL, float* outR, float inL, float inR) {
     lastR = finiteOrZero((xR + inR) * kOutputScale);
     *outL = lastL;
     *outR = lastR;
-    phase = advancePhase(phase, phaseIncrement(rate, kRadiansPerCycle, sampleRate));
-}
-
-void Phaser1::updateParameters() {
-    for (int i = 0; i < kStages; ++i) {
-        resyncLine(allpassL[i].line);
-        resyncLine(allpassR[i].line);
-    }
+    phase = advanceSweepPhase(phase, rate, sampleRate);
 }
 
 void Phaser1::reset() {

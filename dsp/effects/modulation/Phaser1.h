@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/blocks/Allpass.h"
-#include "dsp/effects/EffectBase.h"
+#include "dsp/effects/modulation/ModulationRingsEffect.h"
 
 #include <array>
 #include <cstdint>
@@ -26,7 +26,7 @@ namespace TESK {
 // Audio thread for processing: one table lookup and sixteen Hermite reads per sample, no allocation, no
 // lock. setSampleRate and the modulation switches reallocate the rings when their power-of-two size
 // changes (8192 floats each at 44.1 kHz).
-class Phaser1 : public EffectBase {
+class Phaser1 : public ModulationRingsEffect {
 public:
     static constexpr int32_t kArgumentCount = 4;
     static constexpr int kStages = 8;
@@ -38,12 +38,10 @@ public:
     Phaser1();
     Phaser1(float rate, float depth, float feedback, float offset);
 
-    void disableModulation() override;
-    void enableModulation() override;
+    // Every stage retuned (rings, dampers); NaN leaves them.
     void setSampleRate(float rate) override;
+    // Brings the stages' rings back near their start every 64 samples (updateParameters).
     void processSample(float* outL, float* outR, float inL, float inR) override;
-    // Brings the stages' indices back near their start (every 64 samples); the sound does not change.
-    void updateParameters() override;
     // Silences the stages, their dampers and the feedback memory; the LFO runs on.
     void reset() override;
     bool isTransparent() override;
@@ -61,7 +59,6 @@ public:
     std::array<Allpass, kStages> allpassR;
 
 private:
-    void setHeadroom(float seconds);
     const float* sineTable;
 };
 

@@ -51,4 +51,10 @@ inline double phaseIncrement(float hz, double factorTimesTwoPi, int32_t sampleRa
     return std::isfinite(increment) ? increment : 0.0;
 }
 
+// The flanger's and phaser's sweep LFO one sample on at hz: 2 pi taken as 6.2832 per cycle, so it runs a
+// hair fast; their sound depends on it.
+inline double advanceSweepPhase(double phase, float hz, int32_t sampleRate) {
+    return advancePhase(phase, phaseIncrement(hz, 6.2832, sampleRate));
+}
+
 } // namespace TESK

@@ -7,9 +7,11 @@ namespace TESK {
 
 namespace {
 
-constexpr float kInitialHeadroom = 0.1f; // seconds of sweep the own lines hold from the start
-constexpr float kGrowth = 1.1f;          // a grown line holds this much more than the sweep asked for
-constexpr float kLongestSweep = 8.0f;    // seconds; longer sweeps are held here
+// Seconds; longer sweeps are held here. The own lines hold this much from the start (2 MB each at 44.1 kHz,
+// 4 MB at 96 kHz), so no sweep ever resizes them while audio runs.
+constexpr float kLongestSweep = 8.0f;
+// Samples the own lines hold beyond the longest sweep: the cubic read's far points.
+constexpr uint32_t kReadMargin = 4;
 // The read never comes closer than this to the newest sample, so the cubic's fourth point exists.
 constexpr double kNearestRead = 1.0000009536743164;
 
@@ -49,8 +51,8 @@ PitchShifter1::PitchShifter1(EfficientDelayLine* left, EfficientDelayLine* right
         ownLineL = std::make_unique<EfficientDelayLine>();
         ownLineR = std::make_unique<EfficientDelayLine>();
         for (EfficientDelayLine* line : {ownLineL.get(), ownLineR.get()}) {
-            line->resize();
-            line->modulationHeadroom = kInitialHeadroom;
+            line->modulationHeadroom = kLongestSweep;
+            line->margin = kReadMargin;
             line->resize();
         }
         lineL = ownLineL.get();
@@ -88,13 +90,7 @@ void PitchShifter1::processSample(float* outL, float* outR, float inL, float inR
     diffuser.seed = diffuserSeed * 3451.0f;
     if (ratio == 1.0f || !(ratio > 0.0f) || !(grainTime > 0.0f)) return;
 
-    float sweep = std::min(grainTime * (ratio > 1.0f ? ratio - 1.0f : 1.0f - ratio), kLongestSweep);
-    if (ownsLines && sweep > lineL->modulationHeadroom) {
-        for (EfficientDelayLine* line : {lineL, lineR}) {
-            line->modulationHeadroom = kGrowth * sweep;
-            line->resize();
-        }
-    }
+    const float sweep = std::min(grainTime * (ratio > 1.0f ? ratio - 1.0f : 1.0f - ratio), kLongestSweep);
 
     const float f1 = grainPhase - std::floor(grainPhase);
     const float shifted = grainPhase + 0.5f;

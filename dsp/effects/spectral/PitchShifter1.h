@@ -20,16 +20,18 @@ namespace TESK {
 // of exactly 1, a ratio or grainTime that is not positive (or NaN) passes the input through unchanged,
 // without the diffuser.
 //
-// Built without lines (the script's way) it owns two lines, writes and clears them and grows them (never
-// shrinks) to 1.1 x the sweep when a larger sweep is asked for: that allocates on the audio thread. Sweeps
-// are held at 8 s. Built on the lines of an owner (the choir's voices), it only reads them: the owner
-// writes them, sizes them and clears them, and delays past the line's length wrap round. The constructor
-// does not set the rate; the owner calls setSampleRate.
+// Built without lines (the script's way) it owns two lines, writes and clears them, and sizes them for the
+// longest sweep, 8 s (longer sweeps are held there), when it is built and when the rate changes: a moving
+// ratio or grain time never resizes them, so the audio thread neither allocates nor loses the history.
+// Built on the lines of an owner (the choir's voices), it only reads them: the owner writes them, sizes them
+// and clears them, and delays past the line's length wrap round. The constructor does not set the rate;
+// the owner calls setSampleRate.
 //
 // Expression values: NaN offsets and windowShape count as 0; every read stays inside the ring whatever the
 // delay; a NaN sweep position starts again at 0.
 //
-// Audio thread for processing; no lock. Per sample four cubic (Hermite) reads and one diffuser sample.
+// Audio thread for processing; no allocation, no lock. Per sample four cubic (Hermite) reads and one
+// diffuser sample. Construction and setSampleRate allocate the own lines (8 s each at the rate).
 class PitchShifter1 final : public EffectBase {
 public:
     static constexpr int32_t kArgumentCount = 3;

@@ -12,7 +12,8 @@ namespace {
 
 // Below this decay (seconds) the strings are silent.
 constexpr float kShortestDecay = 0.001f;
-// Longest string delay in seconds: the eight rings stay within 8 MB at 192 kHz.
+// Longest string delay in seconds. Every ring holds it from the start, so a new layout only moves the read
+// position: the eight rings take 2 MB at 44.1 kHz and stay within 8 MB at 192 kHz.
 constexpr float kLongestDelay = 1.0f;
 // A loop gain of 1 or more would ring for ever or grow.
 constexpr float kMaxLoopGain = 0.9999f;
@@ -49,6 +50,15 @@ float unitDraw(uint32_t x) {
 
 uint32_t nextState(uint32_t x) {
     return x * 214013u + 2531011u;
+}
+
+// Lays a string at `seconds` (within 0 .. kLongestDelay) in its ring, which already holds the longest delay:
+// the read position moves, the ring and what it holds stay. modulationHeadroom keeps the string's delay.
+void placeString(EfficientDelayLine& line, float seconds) {
+    line.modulationHeadroom = seconds;
+    const uint32_t longest = line.size > line.margin ? line.size - line.margin : 0u;
+    line.delaySamples = std::min(static_cast<uint32_t>(seconds * line.sampleRate), longest);
+    line.readIndex = line.writeIndex - line.delaySamples;
 }
 
 } // namespace
@@ -104,6 +114,7 @@ void StringPhasingEffect::setSampleRate(float rate) {
     for (StringBank* bank : {&bankL, &bankR}) {
         for (EfficientDelayLine& line : bank->lines) {
             line.sampleRate = rate;
+            line.modulationHeadroom = kLongestDelay;
             line.resize();
         }
     }
@@ -131,10 +142,8 @@ void StringPhasingEffect::updateParameters() {
         const float right = i == 0 ? u : u + (unitDraw(x1) - u) * spread;
 
         EfficientDelayLine& left = bankL.lines[i];
-        left.modulationHeadroom = boundedDelay((u + static_cast<float>(i)) * space + base);
-        left.resize();
-        bankR.lines[i].modulationHeadroom = boundedDelay((right + static_cast<float>(i)) * space + base);
-        bankR.lines[i].resize();
+        placeString(left, boundedDelay((u + static_cast<float>(i)) * space + base));
+        placeString(bankR.lines[i], boundedDelay((right + static_cast<float>(i)) * space + base));
 
         float gain = 0.0f;
         if (decaySeconds >= kShortestDecay) {

@@ -26,9 +26,10 @@ namespace TESK {
 // reaches 0.9999. A decay below 1 ms silences the strings while the high part still passes. NaN settings
 // fall back to their defaults; a non-finite low part never stays in the split's memory.
 //
-// Audio thread for processing; no lock. A new layout resizes the eight string lines and so allocates when a
-// ring's power-of-two size changes (a change of decay, seed or rate). Per sample one one-pole step and one
-// output sum per channel; per 64 samples and channel four comb blocks of 64 samples.
+// Audio thread for processing; no allocation, no lock. The eight string lines are sized for the longest
+// delay when the rate is set (construction included), so a new layout on the audio thread only moves their
+// read positions. Per sample one one-pole step and one output sum per channel; per 64 samples and channel
+// four comb blocks of 64 samples.
 class StringPhasingEffect : public EffectBase {
 public:
     static constexpr int32_t kArgumentCount = 6;
@@ -48,7 +49,7 @@ public:
         uint32_t blockPosition = kBlock;      // position in the output block; 64: a block is due
         uint32_t inputCount = 0;              // write counter of input
         float offset = 1.0e-18f;              // anti-denormal offset, sign flipped after every block
-        EfficientDelayLine lines[kStrings];   // the strings; delay = modulationHeadroom
+        EfficientDelayLine lines[kStrings];   // the strings; delay = modulationHeadroom, ring for 1 s
         float gains[kStrings] = {};           // feedback gain of each string
         float outputScale = 1.0f;             // 1 / sqrt(echo energy of the strings)
     };

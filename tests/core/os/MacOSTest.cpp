@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <future>
 #include <stdexcept>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -166,15 +167,25 @@ TEST_F(MacOSLoading, LoadedBytesSurviveTheFileShrinking) {
     EXPECT_FALSE(os.loadWholeFile(path, empty, length)) << "an empty file has no byte at offset 0";
 }
 
+// Whether every page of [bytes, bytes + length) is mapped in this process: msync refuses unmapped memory.
+bool isMapped(const uint8_t* bytes, int32_t length) {
+    return msync(const_cast<uint8_t*>(bytes), static_cast<size_t>(length), MS_ASYNC) == 0;
+}
+
 TEST_F(MacOSLoading, DestructionReleasesWhatIsStillLoaded) {
     auto layer = std::make_unique<MacOS>();
-    const uint8_t* bytes = nullptr;
-    int32_t length = 0;
-    ASSERT_TRUE(layer->loadWholeFile(path, bytes, length, 0, 0, TextHolder("one")));
-    ASSERT_TRUE(layer->loadWholeFile(path, bytes, length, 10, 10, TextHolder("two")));
-    // Every entry is released on the way out, and the loop over them ends.
+    const uint8_t* one = nullptr;
+    const uint8_t* two = nullptr;
+    int32_t oneLength = 0;
+    int32_t twoLength = 0;
+    ASSERT_TRUE(layer->loadWholeFile(path, one, oneLength, 0, 0, TextHolder("one")));
+    ASSERT_TRUE(layer->loadWholeFile(path, two, twoLength, 10, 10, TextHolder("two")));
+    ASSERT_TRUE(isMapped(one, oneLength));
+    ASSERT_TRUE(isMapped(two, twoLength));
+    // Every entry is unmapped on the way out (and the loop over them ends).
     layer.reset();
-    SUCCEED();
+    EXPECT_FALSE(isMapped(one, oneLength));
+    EXPECT_FALSE(isMapped(two, twoLength));
 }
 
 TEST(MacOSThreads, CreatedThreadsAreJoined) {
@@ -238,13 +249,47 @@ TEST(MacOSSystem, CommandsAnswerTheirExitStatus) {
     EXPECT_EQ(os.runCommand(TextHolder("true")), 0);
 }
 
+// Puts a stand-in for the desktop's opener first in PATH for its scope: an "xdg-open" that appends each
+// argument it gets, one a line, to a file, so a test sees every path handed on.
+class RecordingOpener {
+public:
+    RecordingOpener() {
+        writeWholeFile(folder / "xdg-open",
+                       "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + (folder / "opened") + "'\n");
+        chmod((folder / "xdg-open").c_str(), 0700);
+        const char* old = std::getenv("PATH");
+        previous = old != nullptr ? old : "";
+        setenv("PATH", (folder.path() + ":" + previous).c_str(), 1);
+    }
+    ~RecordingOpener() { setenv("PATH", previous.c_str(), 1); }
+    RecordingOpener(const RecordingOpener&) = delete;
+    RecordingOpener& operator=(const RecordingOpener&) = delete;
+
+    std::string opened() const { return readWholeFile(folder / "opened"); }
+
+private:
+    TemporaryFolder folder;
+    std::string previous;
+};
+
 TEST(MacOSSystem, OverlongPathsAreNotOpened) {
-    // Nothing observable may happen: no program is started for a path beyond the limit.
+    struct Case {
+        size_t length;
+        bool opened;
+    };
+    // 3991 characters is the longest path that fitted the opener's command line.
+    const Case cases[] = {{1, true}, {3991, true}, {3992, false}, {5000, false}};
     MacOS os;
-    const std::string longPath(5000, 'p');
-    os.openWithSystem(longPath.c_str());
+    for (const Case& c : cases) {
+        RecordingOpener opener;
+        const std::string path(c.length, 'p');
+        os.openWithSystem(path.c_str());
+        // Compared whole, but reported by length: the paths are thousands of characters.
+        EXPECT_TRUE(opener.opened() == (c.opened ? path + "\n" : std::string())) << c.length << " characters";
+    }
+    RecordingOpener opener;
     os.openWithSystem(nullptr);
-    SUCCEED();
+    EXPECT_EQ(opener.opened(), std::string());
 }
 
 TEST(MacOSBundle, ATestProgramIsNoBundle) {

@@ -165,8 +165,9 @@ TEST_F(HermiteLFOTest, RestartEmptiesTheRampAndStartsFromAFreshDraw) {
     }
 }
 
-// The owners' glide: a point every blockLength + 1 samples, reached in blockLength equal steps, then one
-// step beyond it.
+// The owners' glide: a point every blockLength + 1 samples, reached in blockLength equal steps from where the
+// ramp stood, then one step beyond it. The value moves by exactly one step per call, at a point too: the
+// owners' delays follow it, and a jump would buzz.
 TEST_F(HermiteLFOTest, RampTakesAPointEveryBlockPlusOneSamplesAndGlidesToItsShapedValue) {
     for (const int block : {64, 128}) {
         SCOPED_TRACE(block);
@@ -176,17 +177,24 @@ TEST_F(HermiteLFOTest, RampTakesAPointEveryBlockPlusOneSamplesAndGlidesToItsShap
         for (int n = 0; n < 20 * (block + 1); ++n) {
             const float phaseBefore = lfo.phase;
             const float valueBefore = lfo.value;
+            const float stepBefore = lfo.rampStep;
             const float value = lfo.advanceRamp(0.3f, block);
+            ASSERT_EQ(value, valueBefore + lfo.rampStep) << n;
             if (lfo.phase != phaseBefore) {
                 ASSERT_EQ(n % (block + 1), 0) << n;
                 ++points;
-                const double v = value - lfo.rampStep; // the oscillator's own new value
+                // The oscillator's own new value, from its segment (phase past the start of it).
+                const double p = lfo.phase;
+                const double v = lfo.start + (lfo.target - lfo.start) * p * p * (3 - 2 * p);
                 const double shaped =
                     std::clamp(((-1.0495 * v + 1.5713) * v + 0.5044) * v - 0.0141, 0.0, 1.0);
-                ASSERT_NEAR(v + block * lfo.rampStep, shaped, 1e-5) << n;
+                ASSERT_NEAR(valueBefore + block * lfo.rampStep, shaped, 1e-5) << n;
             } else {
-                ASSERT_NEAR(value - valueBefore, lfo.rampStep, 1e-6) << n;
+                ASSERT_EQ(lfo.rampStep, stepBefore) << n;
             }
+            // A step is a blockLength-th of the way between two values in 0 .. 1 (the first from a raw draw
+            // in 0 .. 1 too).
+            ASSERT_LE(std::fabs(lfo.rampStep), 1.0f / static_cast<float>(block) + 1e-6f) << n;
         }
         EXPECT_EQ(points, 20);
     }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace TESK {
 namespace {
@@ -52,6 +55,46 @@ TEST(SoftClip, CurveIsBoundedOddMonotonicAndSmoothAtTheKnee) {
             const float e = 0.01f * (1 - knee);
             EXPECT_NEAR((softClip(knee + e, knee) - softClip(knee, knee)) / e, 1.0, 2e-3);
             EXPECT_NEAR((softClip(knee, knee) - softClip(knee - e, knee)) / e, 1.0, 2e-3);
+        }
+    }
+}
+
+// The block form's tanh against the exact one: with a knee of 0 the curve is tanh itself. Checked in units in
+// the last place of the result over arguments from the smallest normal floats to where tanh rounds to 1.
+TEST(SoftClip, BlockTanhIsWithinAFewUnitsInTheLastPlace) {
+    std::vector<float> xs;
+    for (double x = 1e-30; x < 12; x *= 1.001) xs.push_back(static_cast<float>(x));
+    for (int i = 0; i <= 120000; ++i) xs.push_back(i * 1e-4f);
+    std::vector<float> ys = xs;
+    softClipBlock(ys.data(), static_cast<int>(ys.size()), 0.0f);
+    double worst = 0;
+    for (size_t i = 0; i < xs.size(); ++i) {
+        const double exact = std::tanh(static_cast<double>(xs[i]));
+        const double ulp = std::nextafter(static_cast<float>(exact), 2.0f) - static_cast<float>(exact);
+        worst = std::max(worst, std::fabs(ys[i] - exact) / ulp);
+        ASSERT_LE(std::fabs(ys[i] - exact), 3 * ulp) << xs[i];
+    }
+    RecordProperty("worstUlps", std::to_string(worst));
+}
+
+// The block form is the curve of softClip to float rounding, on both sides, at every knee, hard clip
+// included; values inside a knee below 1 pass bit for bit.
+TEST(SoftClip, BlockFormIsTheCurveToFloatRounding) {
+    for (const float knee : {0.0f, 0.3f, 0.8f, 0.99f, 0.9999f, 1.0f, 2.0f}) {
+        SCOPED_TRACE(knee);
+        std::vector<float> xs;
+        for (int i = -40000; i <= 40000; ++i) xs.push_back(i * 0.0005f);
+        for (float x : {1e3f, -1e3f, 1e30f, -1e30f, std::nextafter(knee, 2.0f), -std::nextafter(knee, 2.0f)})
+            xs.push_back(x);
+        std::vector<float> ys = xs;
+        softClipBlock(ys.data(), static_cast<int>(ys.size()), knee);
+        for (size_t i = 0; i < xs.size(); ++i) {
+            const float scalar = softClip(xs[i], knee);
+            if (knee < 1 && std::fabs(xs[i]) <= knee) {
+                ASSERT_EQ(ys[i], xs[i]) << xs[i];
+            } else {
+                ASSERT_NEAR(ys[i], scalar, 2.5e-7) << xs[i];
+            }
         }
     }
 }

@@ -26,6 +26,10 @@ std::atomic<int> allocationsCounted{0};
 } // namespace
 
 // Counts the allocations made while a test has switched counting on.
+// GCC takes free() inside a replaced operator delete for a mismatched pair; here it is the pair.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void* operator new(std::size_t size) {
     if (countingAllocations.load(std::memory_order_relaxed)) allocationsCounted.fetch_add(1);
     if (void* block = std::malloc(size == 0 ? 1 : size)) return block;

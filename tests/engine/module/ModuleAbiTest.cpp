@@ -170,7 +170,7 @@ TEST_F(ModuleAbiTest, IdentityCategoryCapabilitiesPinsAndEditorComeFromTheScript
     EXPECT_EQ(effect->numInputs, 2);
     EXPECT_EQ(effect->numOutputs, 2);
     EXPECT_EQ(effect->numPrograms, 1);
-    EXPECT_EQ(effect->numParams, 0);
+    EXPECT_EQ(effect->numParams, 2); // the example's Sweep and Drive knobs
     EXPECT_EQ(effect->flags, EffectFlag::hasEditor | EffectFlag::canReplacing | EffectFlag::programChunks);
     EXPECT_EQ(LoadedModule::text(effect, EffectOpcode::getEffectName), "TESK Example");
     EXPECT_EQ(LoadedModule::text(effect, EffectOpcode::getProductString), "TESK Example");
@@ -393,15 +393,16 @@ TEST_F(ModuleAbiTest, CallingPatternsOfRealHosts) {
         LoadedModule::dispatch(effect, EffectOpcode::setBlockSize, 0, p.block);
         LoadedModule::dispatch(effect, EffectOpcode::mainsChanged, 0, 1);
         LoadedModule::dispatch(effect, EffectOpcode::mainsChanged, 0, 1);
-        // Every parameter set before and after a restore (the example has none; out-of-range indices are
-        // the host's mistake and change nothing).
+        // Every parameter set before and after a restore (out-of-range indices are the host's mistake and
+        // change nothing).
         for (int32_t index = -1; index <= effect->numParams; ++index)
             effect->setParameter(effect, index, 0.5f);
         const auto state = LoadedModule::chunk(effect, true);
         EXPECT_EQ(LoadedModule::restore(effect, state, true), 1);
         for (int32_t index = -1; index <= effect->numParams; ++index)
             effect->setParameter(effect, index, 0.25f);
-        EXPECT_EQ(effect->getParameter(effect, 0), -1.0f);
+        EXPECT_EQ(effect->getParameter(effect, 0), 0.25f);
+        EXPECT_EQ(effect->getParameter(effect, effect->numParams), -1.0f);
 
         const auto output = renderModule(effect, input, p.block);
         EXPECT_TRUE(allFinite(output));

@@ -133,17 +133,22 @@ protected:
     std::string out;
 };
 
-TEST_F(ModuleEditorPicture, TheExampleEditorIsSavedAtItsSize) {
+TEST_F(ModuleEditorPicture, TheExampleEditorIsSavedAtItsSizeWithItsKnobs) {
     const fs::path png = dir / "example.png";
     ASSERT_EQ(host({"--editor-png", png.string(), "--gui-ticks", "3", TESK_ENGINE_MODULE}), 0) << out;
     EXPECT_NE(out.find("Editor:     400 x 200 pixels after 3 GUI tick(s)"), std::string::npos) << out;
     const Picture picture = load(png);
     ASSERT_EQ(picture.width, 400u);
     ASSERT_EQ(picture.height, 200u);
-    // The example has no widgets: the new buffer's white shows everywhere.
+    // The example's two knobs (48 x 48 at (100, 76) and (252, 76)) on the new buffer's white.
     for (unsigned y : {0u, 100u, 199u})
         for (unsigned x : {0u, 200u, 399u})
             EXPECT_EQ(picture.at(x, y), (Rgb{255, 255, 255})) << x << "," << y;
+    for (unsigned x : {114u, 266u}) {
+        const Rgb body = picture.at(x, 90);
+        EXPECT_LT(body[0], 100) << x; // the dark face, away from the pointer
+        EXPECT_LT(body[2], 100) << x;
+    }
 }
 
 TEST_F(ModuleEditorPicture, WidgetsAreDrawnAndTheKnobFollowsTheHostParameter) {

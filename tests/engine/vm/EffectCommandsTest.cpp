@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
+#include <string_view>
 
 namespace TESK::testing {
 namespace {
@@ -45,7 +48,24 @@ protected:
 };
 
 TEST_F(EffectCommandsTest, EveryEffectLineIsAKeywordOfTheLanguage) {
+    // The language lists its effect keywords last, from "Saturator0" on. The reverbs not built yet build
+    // nothing here.
+    const std::set<std::string_view> reverbsToCome = {"Reverb3",
+                                                      "ReverbEffect4",
+                                                      "ReverbEffect7",
+                                                      "FDNReverbEffect16",
+                                                      "FDNReverbEffectMultiChannel16",
+                                                      "AllpassReverb1",
+                                                      "AllpassLoopReverb",
+                                                      "MonoAllpassLoopReverb"};
+    const auto& keywords = ScriptCommandTable::keywords();
+    const auto firstEffect = std::find(keywords.begin(), keywords.end(), "Saturator0");
+    ASSERT_NE(firstEffect, keywords.end());
+    const std::set<std::string_view> effectKeywords(firstEffect, keywords.end());
+    for (std::string_view keyword : effectKeywords)
+        EXPECT_TRUE(reverbsToCome.contains(keyword) || script.commands().hasHandler(keyword)) << keyword;
     for (const EffectLine& line : effectLines()) {
+        EXPECT_TRUE(effectKeywords.contains(line.keyword)) << line.keyword;
         EXPECT_TRUE(script.commands().hasHandler(line.keyword)) << line.keyword;
         EXPECT_LE(line.minimumArguments, line.maximumArguments) << line.keyword;
     }
@@ -103,33 +123,67 @@ TEST_F(EffectCommandsTest, BindingsPointAtTheEffectsFieldsAndRecordTheirOwner) {
         EXPECT_EQ(bindings.targets[static_cast<size_t>(2 + k)], band->argumentField(k));
 }
 
+// A line of `count` arguments, each a plain number.
+std::string lineWith(const std::string& keyword, int count) {
+    std::string line = keyword + "(";
+    for (int k = 0; k < count; ++k) line += (k == 0 ? "0." : ", 0.") + std::to_string(k + 1);
+    return line + ")";
+}
+
+// Each line that is not the common one, at and around the ends of its count rule: how many effects it
+// builds and how many arguments it binds.
 TEST_F(EffectCommandsTest, LinesThatDifferFromTheCommonOne) {
     struct Case {
-        const char* line;
+        const char* keyword;
+        int count;
         size_t effects;
         int32_t bindings;
     };
     const Case cases[] = {
-        {"Compressor1(1, 0.5, 2, 0.01, 0.1)", 1, 5},
-        {"Compressor1(1, 0.5, 2, 0.01, 0.1, 3)", 1, 6},
-        {"Compressor1(1, 0.5, 2, 0.01)", 0, 0},
-        {"Compressor1(1, 0.5, 2, 0.01, 0.1, 3, 4)", 0, 0},
-        {"Ducker1(12, 0.01, 0.2)", 1, 4},
-        {"NestedAPEffect1(0.5, 0.5, 0.01, 0.03)", 1, 4},
-        {"NestedAPEffect1(0.5, 0.5, 0.01, 0.03, 0.001, 0.5, 0.002, 0.25)", 1, 4},
-        {"NestedAPEffect1(0.5, 0.5, 0.01)", 0, 0},
-        {"MultibandClass16(1, 0.5, 1, 0.01, 0.3, 1, 0.5)", 1, 7},
-        {"MultibandClass16(1, 0.5, 1, 0.01, 0.3, 1, 0.5, 12, -30, -30, -30, -30, -30, -30, -30, -30, -30, "
-         "-30, -30, -30, -30, -30, -30, -30, 99, 99)",
-         1, 24},
-        {"MultibandClass31(1, 0.5, 1, 0.01, 0.3, 1, 0.5, 12)", 0, 0},
+        // Five or more; the sixth is bound when present, the rest are not read.
+        {"Compressor1", 4, 0, 0},
+        {"Compressor1", 5, 1, 5},
+        {"Compressor1", 6, 1, 6},
+        {"Compressor1", 7, 1, 6},
+        {"Compressor1", 9, 1, 6},
+        // Exactly two.
+        {"AllpassEffect1", 1, 0, 0},
+        {"AllpassEffect1", 2, 1, 2},
+        {"AllpassEffect1", 3, 0, 0},
+        // Four or more; only the first four are bound, the rest set the modulators.
+        {"NestedAPEffect1", 3, 0, 0},
+        {"NestedAPEffect1", 4, 1, 4},
+        {"NestedAPEffect1", 5, 1, 4},
+        {"NestedAPEffect1", 6, 1, 4},
+        {"NestedAPEffect1", 8, 1, 4},
+        {"NestedAPEffect1", 9, 1, 4},
+        // Seven or more; up to 24 bound, the rest not read.
+        {"MultibandClass16", 6, 0, 0},
+        {"MultibandClass16", 7, 1, 7},
+        {"MultibandClass16", 8, 1, 8},
+        {"MultibandClass16", 24, 1, 24},
+        {"MultibandClass16", 26, 1, 24},
+        // Exactly seven.
+        {"MultibandClass31", 6, 0, 0},
+        {"MultibandClass31", 7, 1, 7},
+        {"MultibandClass31", 8, 0, 0},
+        // Exactly three, and the song position bound as a fourth.
+        {"Ducker1", 2, 0, 0},
+        {"Ducker1", 3, 1, 4},
+        {"Ducker1", 4, 0, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
-        run(c.line);
+        const std::string line = lineWith(c.keyword, c.count);
+        SCOPED_TRACE(line);
+        run(line);
         EXPECT_EQ(script.pending.effects.size(), c.effects);
         EXPECT_EQ(script.pending.bindings.size(), c.bindings);
     }
+    run(lineWith("Compressor1", 7));
+    ASSERT_EQ(script.pending.effects.size(), 1u);
+    for (int32_t k = 0; k < 6; ++k)
+        EXPECT_EQ(script.pending.bindings.targets[static_cast<size_t>(k)],
+                  script.pending.effects[0]->argumentField(k));
     run("Ducker1(12, 0.01, 0.2)");
     EXPECT_EQ(script.pending.bindings.texts[3], TextHolder("ppqPos"));
     EXPECT_EQ(script.pending.bindings.targets[3],

@@ -75,6 +75,28 @@ TEST_F(VirtualMachineGUIEffectStepTest, OwnedBindingsCatchUpInOneStepWhenTheirEf
     EXPECT_EQ(audioBuild()->skipped[0], 0);
 }
 
+TEST_F(VirtualMachineGUIEffectStepTest, RestingBindingsHandWholeBlocksToTheEffect) {
+    // 4.41 units per second: 1e-4 per sample.
+    buildWithProbes("SetParameterSmoothingTime(-4.41)\nExciter2(BPM / 100)");
+    processConstant(0.5f, 100, 120.0);
+    EXPECT_EQ(probe().blockFrames, (std::vector<int32_t>{64, 36}));
+    // A step of 0.0025 takes 25 samples: the rest of the block goes whole.
+    probe().blockFrames.clear();
+    probe().gains.clear();
+    processConstant(0.5f, 64, 119.75);
+    EXPECT_EQ(probe().blockFrames, (std::vector<int32_t>{39}));
+    EXPECT_EQ(probe().calls, 164);
+    EXPECT_NEAR(probe().gains[0], 1.2f - 1.0e-4f, 1e-6f);
+    EXPECT_FLOAT_EQ(probe().gains[24], 1.1975f);
+    EXPECT_FLOAT_EQ(probe().gains[63], 1.1975f);
+    // Without block steps every sample goes alone.
+    vm->getAudioEngine().setBlockSteps(false);
+    probe().blockFrames.clear();
+    processConstant(0.5f, 64, 119.75);
+    EXPECT_TRUE(probe().blockFrames.empty());
+    EXPECT_EQ(probe().calls, 228);
+}
+
 TEST_F(VirtualMachineGUIEffectStepTest, ATargetStuckAtNaNTakesTheNextValue) {
     buildWithProbes("Variable(v, BPM - 120)\nExciter2(v / v)");
     processConstant(0.5f, 64, 120.0);

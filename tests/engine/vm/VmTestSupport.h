@@ -79,6 +79,10 @@ public:
         ++rateChanges;
     }
     bool isTransparent() override { return transparent; }
+    int32_t processUntilTransparent(float* left, float* right, int32_t n) override {
+        blockFrames.push_back(n);
+        return EffectBase::processUntilTransparent(left, right, n);
+    }
     float* argumentField(int32_t position) override { return position == 0 ? &gain : nullptr; }
     int32_t argumentCount() const override { return kArgumentCount; }
 
@@ -88,7 +92,8 @@ public:
     int calls = 0;
     int resets = 0;
     int rateChanges = 0;
-    std::vector<float> gains; // the bound field at every processed sample
+    std::vector<float> gains;         // the bound field at every processed sample
+    std::vector<int32_t> blockFrames; // the length of every block handed over whole
     bool* destroyed = nullptr;
 };
 

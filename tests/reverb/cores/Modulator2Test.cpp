@@ -33,22 +33,35 @@ TEST(Modulator2Test, WithBothDepthsZeroItIsAOneSampleDelay) {
     }
 }
 
+TEST(Modulator2Test, TheLinearReadWithBothDepthsZeroPassesTheInputStraightOn) {
+    Modulator2 modulator;
+    modulator.rate1 = 0.7f;
+    modulator.setSampleRate(48000.0f);
+    const std::vector<float> x = ramp(2000);
+    for (size_t i = 0; i < x.size(); ++i) ASSERT_NEAR(modulator.processLinear(x[i]), x[i], 1e-5f) << i;
+}
+
 TEST(Modulator2Test, AFixedDepthDelaysByThatManySecondsAtAnyRate) {
-    // Oscillators pinned at 1 (range 1..1): the delay is depth1 seconds.
+    // Oscillators pinned at 1 (range 1..1): the delay is depth1 seconds, with either read.
     for (float rate : {44100.0f, 48000.0f}) {
-        Modulator2 modulator;
-        modulator.oscillator1.minimum = modulator.oscillator1.maximum = 1.0f;
-        modulator.oscillator1.restart();
-        modulator.depth1 = 0.001f;
-        modulator.setSampleRate(rate);
-        std::vector<float> out;
-        for (int i = 0; i < 400; ++i) out.push_back(modulator.process(i == 0 ? 1.0f : 0.0f));
-        // The shaped value of 1 is 1.0121 limited to 1; the ramp reaches it within one block.
-        const auto delay = static_cast<size_t>(std::lround(0.001 * rate));
-        size_t peak = 0;
-        for (size_t i = 0; i < out.size(); ++i)
-            if (std::fabs(out[i]) > std::fabs(out[peak])) peak = i;
-        EXPECT_NEAR(static_cast<double>(peak), static_cast<double>(delay), 2.0) << rate;
+        for (bool linear : {false, true}) {
+            Modulator2 modulator;
+            modulator.oscillator1.minimum = modulator.oscillator1.maximum = 1.0f;
+            modulator.oscillator1.restart();
+            modulator.depth1 = 0.001f;
+            modulator.setSampleRate(rate);
+            std::vector<float> out;
+            for (int i = 0; i < 400; ++i) {
+                const float in = i == 0 ? 1.0f : 0.0f;
+                out.push_back(linear ? modulator.processLinear(in) : modulator.process(in));
+            }
+            // The shaped value of 1 is 1.0121 limited to 1; the ramp reaches it within one block.
+            const auto delay = static_cast<size_t>(std::lround(0.001 * rate));
+            size_t peak = 0;
+            for (size_t i = 0; i < out.size(); ++i)
+                if (std::fabs(out[i]) > std::fabs(out[peak])) peak = i;
+            EXPECT_NEAR(static_cast<double>(peak), static_cast<double>(delay), 2.0) << rate;
+        }
     }
 }
 

@@ -48,6 +48,10 @@ void release(void* block) {
 
 } // namespace
 
+// GCC takes free() inside a replaced operator delete for a mismatched pair; here it is the pair.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void* operator new(std::size_t size) {
     return allocate(size);
 }

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,10 @@ TEST_F(ConvertToolTest, ConvertsAPlainScriptThatTheEngineReadsBack) {
                                           "Variable(time, 0.25)\r\n");
     const RunResult result = run({folder / "plugin.txt"});
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, (folder / "Echo Box.tvm") + "\n" + (folder / "Echo Box.bin") + "\n");
+    // What it wrote comes first, then what the engine will make of the script.
+    EXPECT_EQ(result.out.substr(0, result.out.find("Plug-in:")),
+              (folder / "Echo Box.tvm") + "\n" + (folder / "Echo Box.bin") + "\n");
+    EXPECT_NE(result.out.find("Plug-in:    Echo Box (Echo), by Us, version 2, id 'EBOX'"), std::string::npos);
 
     testing::ScopedMacOS os;
     InstanceCoreRecord instance;
@@ -85,6 +89,86 @@ TEST_F(ConvertToolTest, RefusesWhatItCannotConvert) {
     EXPECT_NE(missing.err.find("cannot read"), std::string::npos);
 
     EXPECT_EQ(run({}).status, 2);
+    EXPECT_EQ(run({"--out", folder / "no such folder", folder / "plugin.txt"}).status, 2);
+    EXPECT_EQ(run({"--frobnicate", folder / "plugin.txt"}).status, 2);
+}
+
+TEST_F(ConvertToolTest, CheckNamesEveryIgnoredLineWithItsNumber) {
+    struct Case {
+        const char* what;
+        std::string script;
+        std::string expected; // part of the report, with the line number
+    };
+    const std::vector<Case> cases = {
+        {"a typo'd keyword", "% comment\nGian1(0.5)\n",
+         ":2: unknown keyword 'Gian1' (did you mean 'Gain1'?)"},
+        {"a lower-case keyword", "gain1(0.5)\n", ":1: unknown keyword 'gain1' (did you mean 'Gain1'?)"},
+        {"too many arguments", "\n\nGain1(0.5, 2)\n", ":3: 'Gain1' takes 1 argument(s), not 2"},
+        {"too few for a range", "AddSliderDisplay(1, 2)\n",
+         ":1: 'AddSliderDisplay' takes 7 to 8 argument(s), not 2"},
+        {"a dangling operator", "Drive1(0.5 *)\n",
+         ":1: expression '0.5 *': the expression ends with an operator"},
+        {"an operator without its left operand", "Drive1(* 0.5)\n", "operator '*' has no left operand"},
+        {"an unknown name", "Variable(gain, 1)\nDrive1(gian * 2)\n",
+         ":2: expression 'gian * 2': 'gian' names no variable"},
+        {"an unknown function", "Drive1(sine(time_seconds))\n", "'sine' is not a function"},
+        {"an unclosed parenthesis leaves the line without arguments", "Drive1((1 + 2)\n",
+         "'Drive1' takes 1 argument(s), not 0"},
+        {"a missing bitmap", "RegisterBitmap(knob.png, Knob)\n",
+         ":1: file 'knob.png' is not in the script's folder"},
+        {"a bitmap outside the folder", "RegisterBitmap(../knob.png, Knob)\n", "outside the script's folder"},
+        {"a keyword the engine does not act on",
+         "AddStepUpButton(1,2,3,4,5,6,7)\nReverb3(1,2,3,4,5,6,7,8,9,10,11,12,13,14)\n",
+         "'Reverb3' is a keyword this engine does not act on"},
+        {"no line at all", "% only a comment\n", "no line the engine would run"},
+    };
+    for (const Case& c : cases) {
+        writeWholeFile(folder / "faulty.txt", c.script);
+        const RunResult result = run({"--check", folder / "faulty.txt"});
+        EXPECT_EQ(result.status, 1) << c.what;
+        EXPECT_NE(result.err.find(c.expected), std::string::npos) << c.what << "\n" << result.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "faulty.tvm")); // a check writes nothing
+}
+
+TEST_F(ConvertToolTest, CheckPassesACorrectScriptWithItsSummary) {
+    writeWholeFile(folder / "knob.png", "png bytes");
+    writeWholeFile(folder / "good.txt", "SetVSTSettings(Good One, Good, Us, 3, GOOD, 0)\n"
+                                        "RegisterBitmap(knob.png, Knob)\n"
+                                        "Variable(depth, 0.5 * (1 + sin(time_seconds)))\n"
+                                        "SetCurrentEffectPath(0)\n"
+                                        "Gain1(depth)\n"
+                                        "SetCurrentEffectPath(-1)\n"
+                                        "FilterLP2(fromMIDIkey(100))\n"
+                                        "return\n"
+                                        "Gian1(0.5)\n");
+    const RunResult result = run({"--check", folder / "good.txt"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_NE(result.out.find("Plug-in:    Good One (Good), by Us, version 3, id 'GOOD'"), std::string::npos);
+    EXPECT_NE(result.out.find("Path 0:      Gain1"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Path 6 (on the sum): FilterLP2"), std::string::npos) << result.out;
+    EXPECT_FALSE(std::filesystem::exists(folder / "good.tvm"));
+}
+
+TEST_F(ConvertToolTest, NeverRemovesOrEmptiesAFileItDidNotWrite) {
+    // Another plug-in's copy that happens to share the script's name.
+    writeWholeFile(folder / "plugin.tvm", "somebody else's copy");
+    writeWholeFile(folder / "plugin.txt", "SetExportFilename(Renamed)\nGain1(1)\n");
+    ASSERT_EQ(run({folder / "plugin.txt"}).status, 0);
+    EXPECT_EQ(readWholeFile(folder / "plugin.tvm"), "somebody else's copy");
+    EXPECT_TRUE(std::filesystem::exists(folder / "Renamed.tvm"));
+
+    // Into another folder: nothing is written beside the script.
+    std::filesystem::create_directory(folder / "out");
+    writeWholeFile(folder / "other.txt", "Gain1(1)\n");
+    const RunResult result = run({"--out", folder / "out", folder / "other.txt"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder / "out") / "other.tvm"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "other.tvm"));
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        EXPECT_EQ(entry.path().string().find(".tvm."), std::string::npos)
+            << entry.path(); // no temporary left
 }
 
 } // namespace

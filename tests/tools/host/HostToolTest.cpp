@@ -4,6 +4,7 @@
 #include <sndfile.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -275,6 +276,104 @@ TEST_F(HostToolTest, FailuresAreReportedWithAReason) {
     const RunResult help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("usage: tesk-host"), std::string::npos);
+}
+
+TEST_F(HostToolTest, ChecksWhereItWritesBeforeRendering) {
+    const std::string in = writeInput("in.wav", 2, AudioFile::Format::float32, 100);
+    const std::string before = readText(in);
+    const RunResult overInput = run({TESK_GAIN_PLUGIN, in, in});
+    EXPECT_EQ(overInput.status, 1);
+    EXPECT_NE(overInput.err.find("refusing to write over the input"), std::string::npos) << overInput.err;
+    EXPECT_EQ(readText(in), before);
+
+    fs::create_directory(file("sub"));
+    const RunResult throughLink = run({TESK_GAIN_PLUGIN, in, (dir / "sub" / ".." / "in.wav").string()});
+    EXPECT_EQ(throughLink.status, 1);
+    EXPECT_EQ(readText(in), before);
+
+    const std::string out = file("out.wav").string();
+    const RunResult badChunk =
+        run({"--save-chunk", file("no/folder/state.bin").string(), TESK_GAIN_PLUGIN, in, out});
+    EXPECT_EQ(badChunk.status, 1);
+    EXPECT_NE(badChunk.err.find("cannot create"), std::string::npos) << badChunk.err;
+    EXPECT_FALSE(fs::exists(out)); // nothing rendered before the check failed
+    const RunResult intoFolder = run({TESK_GAIN_PLUGIN, in, dir.string()});
+    EXPECT_EQ(intoFolder.status, 1);
+    EXPECT_NE(intoFolder.err.find("is a folder"), std::string::npos) << intoFolder.err;
+}
+
+TEST_F(HostToolTest, TailSilentOutputAndDroppedChannels) {
+    const std::string in = writeInput("in.wav", 2, AudioFile::Format::float32, 4800); // 0.1 s at 48 kHz
+    const RunResult tail =
+        run({"--tail", "0.5", "-p", "Gain=0.5", TESK_GAIN_PLUGIN, in, file("out.wav").string()});
+    ASSERT_EQ(tail.status, 0) << tail.err;
+    const AudioFile out = readOutput("out.wav");
+    EXPECT_EQ(out.frames(), 4800u + 24000u);
+    EXPECT_NE(tail.out.find("Tail:       24000 frames"), std::string::npos) << tail.out;
+    EXPECT_EQ(tail.err.find("silent"), std::string::npos);
+
+    const RunResult silent = run({"-p", "Gain=0", TESK_GAIN_PLUGIN, in, file("silent.wav").string()});
+    ASSERT_EQ(silent.status, 0) << silent.err;
+    EXPECT_NE(silent.err.find("the input has signal but the output is silent"), std::string::npos)
+        << silent.err;
+
+    const std::string wide = writeInput("wide.wav", 3, AudioFile::Format::float32, 100);
+    const RunResult dropped = run({TESK_GAIN_PLUGIN, wide, file("two.wav").string()});
+    ASSERT_EQ(dropped.status, 0) << dropped.err;
+    EXPECT_NE(dropped.out.find("the input has 3 channels; the plug-in takes 2"), std::string::npos)
+        << dropped.out;
+
+    EXPECT_EQ(run({"--tail", "-1", TESK_GAIN_PLUGIN}).status, 2);
+}
+
+// The engine's own module in bundles a user might make by hand: the host says why no plug-in starts.
+TEST_F(HostToolTest, SaysWhyTheEnginesModuleRefusesToStart) {
+    const fs::path engine = TESK_ENGINE_MODULE;
+    const fs::path exampleScript = engine.parent_path().parent_path() / "Resources" / "TeskExample.tvm";
+    auto bundle = [&](const std::string& name) {
+        const fs::path contents = dir / (name + ".vst") / "Contents";
+        fs::create_directories(contents / "x86_64-linux");
+        fs::copy_file(engine, contents / "x86_64-linux" / (name + ".so"));
+        return contents;
+    };
+    struct Case {
+        const char* what;
+        std::string module;
+        int status;
+        std::string message;
+    };
+    fs::create_directories(dir / "loose");
+    fs::copy_file(engine, dir / "loose" / "Loose.so");
+    const fs::path noScript = bundle("NoScript");
+    fs::create_directories(noScript / "Resources");
+    const fs::path emptyScript = bundle("EmptyScript");
+    fs::create_directories(emptyScript / "Resources");
+    std::ofstream(emptyScript / "Resources" / "Empty.tvm").close();
+    const fs::path twoScripts = bundle("TwoScripts");
+    fs::create_directories(twoScripts / "Resources");
+    fs::copy_file(exampleScript, twoScripts / "Resources" / "A.tvm");
+    fs::copy_file(exampleScript, twoScripts / "Resources" / "B.tvm");
+    const std::vector<Case> cases = {
+        {"outside a bundle", (dir / "loose" / "Loose.so").string(), 1, "not inside a plug-in bundle"},
+        {"no script", (noScript / "x86_64-linux" / "NoScript.so").string(), 1, "there is no script in"},
+        {"an empty script", (emptyScript / "x86_64-linux" / "EmptyScript.so").string(), 1, "is empty"},
+        {"two scripts", (twoScripts / "x86_64-linux" / "TwoScripts.so").string(), 0,
+         "2 scripts in " + (twoScripts / "Resources").string()},
+    };
+    // The sanitizer runtime keeps a few blocks for a module that is unloaded after refusing to start; they
+    // are the runtime's, not the engine's, so leak checking is off for these runs only.
+    const char* options = std::getenv("ASAN_OPTIONS");
+    const std::string saved = options != nullptr ? options : "";
+    setenv("ASAN_OPTIONS", (saved + ":detect_leaks=0").c_str(), 1);
+    for (const Case& c : cases) {
+        const RunResult r = run({c.module});
+        EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
+        EXPECT_NE((r.out + r.err).find(c.message), std::string::npos) << c.what << "\n" << r.out << r.err;
+    }
+    if (options != nullptr)
+        setenv("ASAN_OPTIONS", saved.c_str(), 1);
+    else
+        unsetenv("ASAN_OPTIONS");
 }
 
 } // namespace

@@ -7,12 +7,11 @@
 #include "dsp/effects/diffusion/RandomPhaseEffect5.h"
 #include "dsp/effects/diffusion/RandomPhaseEffect8.h"
 
-#include "tests/dsp/effects/EffectDriver.h"
+#include "tests/dsp/effects/EffectContract.h"
 #include "tests/dsp/effects/diffusion/DiffusionTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -53,13 +52,6 @@ const Kind kKinds[] = {
 
 class DiffusionRobustness : public test::SeededRandomTest {};
 
-bool allFinite(const test::Stereo& audio, size_t from = 0) {
-    for (size_t i = from; i < audio.size(); ++i) {
-        if (!std::isfinite(audio.left[i]) || !std::isfinite(audio.right[i])) return false;
-    }
-    return true;
-}
-
 double energyOf(const test::Stereo& audio, size_t from) {
     double sum = 0.0;
     for (size_t i = from; i < audio.size(); ++i)
@@ -81,13 +73,10 @@ TEST_F(DiffusionRobustness, AbsurdArgumentValuesNeverReachTheOutputOrStayInTheMe
                 std::unique_ptr<EffectBase> effect = kind.make();
                 float* field = effect->argumentField(argument);
                 ASSERT_NE(field, nullptr);
-                const float sane = *field;
                 // The absurd value for a while, written before every sample as a binding would.
-                test::EffectDriver driver(*effect, 44100.0f,
-                                          [&](int64_t i) { *field = i < 3000 ? value : sane; });
-                test::Stereo audio = test::noise(9000, 77);
-                driver.run(audio);
-                ASSERT_TRUE(allFinite(audio));
+                const test::Stereo audio =
+                    test::processWithFieldHeld(*effect, field, value, 0, 3000, test::noise(9000, 77));
+                ASSERT_TRUE(test::allFinite(audio));
                 // Back to the sane value: the effect recovers without a reset and still makes sound.
                 EXPECT_GT(energyOf(audio, 7000), 1.0);
             }
@@ -106,7 +95,7 @@ TEST_F(DiffusionRobustness, NonFiniteInputCountsAsSilence) {
         audio.right[101] = inf;
         audio.left[102] = -inf;
         driver.run(audio);
-        EXPECT_TRUE(allFinite(audio));
+        EXPECT_TRUE(test::allFinite(audio));
         EXPECT_GT(energyOf(audio, 5000), 1.0);
     }
 }
@@ -119,7 +108,7 @@ TEST_F(DiffusionRobustness, HostRatesFromZeroToAbsurdLeaveAWorkingEffect) {
             test::EffectDriver driver(*effect, rate);
             test::Stereo audio = test::noise(2000, 79);
             driver.run(audio);
-            EXPECT_TRUE(allFinite(audio)) << rate;
+            EXPECT_TRUE(test::allFinite(audio)) << rate;
         }
     }
 }
@@ -130,15 +119,7 @@ TEST_F(DiffusionRobustness, HeldParametersGiveTheSameOutputHoweverTheRunIsSplit)
         auto run = [&](const std::vector<size_t>& splits) {
             globalRandomState.store(0);
             std::unique_ptr<EffectBase> effect = kind.make();
-            test::EffectDriver driver(*effect);
-            test::Stereo audio = test::noise(5000, 80);
-            size_t at = 0;
-            for (size_t k = 0; at < audio.size(); ++k) {
-                const size_t n = std::min(splits[k % splits.size()], audio.size() - at);
-                driver.run(audio, at, n);
-                at += n;
-            }
-            return audio;
+            return test::processDriven(*effect, test::noise(5000, 80), splits);
         };
         const test::Stereo whole = run({5000});
         const test::Stereo uneven = run({1, 63, 17, 512, 3});
@@ -151,15 +132,7 @@ TEST_F(DiffusionRobustness, EveryArgumentHasItsOwnField) {
     for (const Kind& kind : kKinds) {
         SCOPED_TRACE(kind.name);
         std::unique_ptr<EffectBase> effect = kind.make();
-        std::vector<float*> fields;
-        for (int i = 0; i < effect->argumentCount(); ++i) {
-            float* field = effect->argumentField(i);
-            ASSERT_NE(field, nullptr);
-            for (float* other : fields) EXPECT_NE(field, other);
-            fields.push_back(field);
-        }
-        EXPECT_EQ(effect->argumentField(effect->argumentCount()), nullptr);
-        EXPECT_EQ(effect->argumentField(-1), nullptr);
+        test::expectArgumentFields(*effect, effect->argumentCount());
         EXPECT_EQ(effect->displayName, TextHolder(kind.name));
     }
 }

@@ -1,11 +1,14 @@
 #include "dsp/effects/diffusion/RandomPhaseEffect1.h"
 
 #include "engine/script/FastMath.h"
+#include "tests/dsp/blocks/FilterReference.h"
 #include "tests/dsp/blocks/SineFit.h"
 #include "tests/dsp/effects/diffusion/DiffusionTestSupport.h"
+#include "tests/dsp/effects/spectral/SpectralPeak.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <memory>
@@ -184,6 +187,38 @@ TEST_F(RandomPhaseEffect1Test, TheMonoBlockCrossfadesLinearly) {
     std::vector<float> out(in.size());
     dryOnly.processMonoBlock(in.data(), out.data(), static_cast<unsigned>(in.size()));
     EXPECT_EQ(out, in);
+}
+
+// The delay glides from one LFO point to the next (one every 65 samples) without a step, so a sine comes out
+// with nothing but its slow wander: no sidebands at +-rate / 65, where a step at every point would put them.
+// The carrier's own level is the input's (the delay passes a sine at unit gain).
+TEST_F(RandomPhaseEffect1Test, TheWanderingDelayAddsNoSidebandsAtItsPointRate) {
+    struct Case {
+        double rate;
+        float depth; // ms
+    };
+    for (const Case c : {Case{44100, 1.0f}, Case{44100, 5.0f}, Case{96000, 1.0f}, Case{96000, 5.0f}}) {
+        SCOPED_TRACE(::testing::Message() << c.rate << " Hz, depth " << c.depth << " ms");
+        globalRandomState.store(0);
+        RandomPhaseEffect1 effect(1.0f, c.depth, 1.0f, 1.0f, 1.0f);
+        effect.setSampleRate(static_cast<float>(c.rate));
+        const double tone = 5000.0, amplitude = 0.5;
+        const int settle = 4096, kept = 16384;
+        std::vector<float> out;
+        for (int n = 0; n < settle + kept; ++n) {
+            float l = static_cast<float>(amplitude * std::sin(2 * test::kPi * tone * n / c.rate)), r = l;
+            effect.processSample(&l, &r, l, r);
+            if (n >= settle) out.push_back(l);
+        }
+        const double carrier = amplitude / 4; // a Hann-windowed sine of this amplitude
+        for (const double side : {tone - c.rate / 65, tone + c.rate / 65}) {
+            double largest = 0;
+            for (double f = side - 10; f <= side + 10; f += 1) {
+                largest = std::max(largest, test::windowedMagnitude(out, f, c.rate));
+            }
+            EXPECT_LT(20 * std::log10(largest / carrier), -60.0) << side << " Hz";
+        }
+    }
 }
 
 TEST_F(RandomPhaseEffect1Test, ResetSilencesTheRingsAndSkipsTheNextRefresh) {

@@ -11,36 +11,15 @@
 #include "dsp/effects/dynamics/Saturator0.h"
 #include "dsp/effects/dynamics/Saturator7.h"
 
-#include "tests/dsp/effects/EffectDriver.h"
+#include "tests/dsp/effects/CountedAllocations.h"
+#include "tests/dsp/effects/EffectContract.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <memory>
-#include <new>
 #include <vector>
-
-// Counts allocations while a test asks for it; every other allocation of the test program passes through.
-namespace {
-std::atomic<bool> countingAllocations{false};
-std::atomic<int> allocationsCounted{0};
-} // namespace
-
-void* operator new(std::size_t size) {
-    if (countingAllocations.load(std::memory_order_relaxed)) allocationsCounted.fetch_add(1);
-    if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
-    throw std::bad_alloc();
-}
-void operator delete(void* block) noexcept {
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-    std::free(block);
-}
 
 namespace TESK {
 namespace {
@@ -114,13 +93,6 @@ TEST(DynamicsEffects, BlockSplitsGiveTheSameOutput) {
     }
 }
 
-void expectFinite(const Stereo& audio, size_t from, const char* what) {
-    for (size_t i = from; i < audio.size(); ++i) {
-        ASSERT_TRUE(std::isfinite(audio.left[i])) << what << " at " << i << ": " << audio.left[i];
-        ASSERT_TRUE(std::isfinite(audio.right[i])) << what << " at " << i << ": " << audio.right[i];
-    }
-}
-
 // The fields the engine writes: the script arguments and, for the ducker, the song position.
 std::vector<float*> boundFields(EffectBase& effect) {
     std::vector<float*> fields;
@@ -142,19 +114,11 @@ TEST(DynamicsEffects, AbsurdFieldValuesNeverMakeNonFiniteOutput) {
                 SCOPED_TRACE(testing::Message() << maker.name << " field " << field << " = " << value);
                 globalRandomState.store(kSeed);
                 EffectPointer effect(maker.make());
-                float* target = boundFields(*effect)[field];
-                const float original = *target;
-                // Normal for 400 samples, absurd for 1000, normal again: the field is written before every
-                // sample, as the engine does.
-                EffectDriver driver(*effect, 44100.0f,
-                                    [&](int64_t n) { *target = (n >= 400 && n < 1400) ? value : original; });
-                Stereo audio = input;
-                driver.run(audio);
-                expectFinite(audio, 0, "output");
-                for (size_t i = 2000; i < audio.size(); ++i) {
-                    ASSERT_LT(std::fabs(audio.left[i]) + std::fabs(audio.right[i]), 100.0f)
-                        << "back to normal at " << i;
-                }
+                // Normal for 400 samples, absurd for 1000, normal again.
+                const Stereo audio =
+                    test::processWithFieldHeld(*effect, boundFields(*effect)[field], value, 400, 1400, input);
+                ASSERT_TRUE(test::allFinite(audio));
+                ASSERT_TRUE(test::staysBelow(audio, 2000, 100.0f)) << "back to normal";
             }
         }
     }
@@ -173,7 +137,7 @@ TEST(DynamicsEffects, NonFiniteInputDoesNotStayInTheState) {
             audio.right[301] = bad;
             EffectDriver(*effect).run(audio);
             // The turning-point exciter remembers two inputs; everything else recovers at once.
-            expectFinite(audio, 304, "output after the bad samples");
+            EXPECT_TRUE(test::allFinite(audio, 304)) << "after the bad samples";
         }
     }
 }
@@ -183,23 +147,8 @@ TEST(DynamicsEffects, ProcessingAllocatesNothing) {
     for (const Maker& maker : makers()) {
         SCOPED_TRACE(maker.name);
         EffectPointer effect(maker.make());
-        std::vector<float*> fields = boundFields(*effect);
-        std::vector<float> start;
-        for (float* field : fields) start.push_back(*field);
-        Stereo audio = test::noise(4096, 3);
         effect->setSampleRate(44100.0f);
-        allocationsCounted = 0;
-        countingAllocations = true;
-        effect->reset();
-        for (size_t i = 0; i < audio.size(); ++i) {
-            for (size_t k = 0; k < fields.size(); ++k)
-                *fields[k] = start[k] * (1.0f + 0.5f * static_cast<float>(i % 256) / 256.0f);
-            if (i == 2000) effect->setSampleRate(48000.0f);
-            if (!effect->isTransparent())
-                effect->processSample(&audio.left[i], &audio.right[i], audio.left[i], audio.right[i]);
-        }
-        countingAllocations = false;
-        EXPECT_EQ(allocationsCounted.load(), 0);
+        EXPECT_EQ(test::allocationsWithMovingFields(*effect, boundFields(*effect)), 0);
     }
 }
 

@@ -1,11 +1,14 @@
 #include "dsp/effects/dynamics/Saturator0.h"
 #include "dsp/effects/dynamics/Saturator7.h"
 
+#include "dsp/blocks/ResampleFilter16X.h"
+#include "dsp/blocks/SoftClip.h"
 #include "tests/dsp/blocks/SineFit.h"
 #include "tests/dsp/effects/EffectDriver.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -174,6 +177,45 @@ TEST(Saturators, OversamplingKeepsAliasingDown) {
     // The half-band stages are short recursive filters, so the gain is moderate (about 8 dB here), but it is
     // there at every drive and knee.
     EXPECT_LT(alias7, alias0 / 4) << "at least 6 dB less folding: " << alias0 << " vs " << alias7;
+}
+
+// The oversampled clipper as a plain chain of its parts, each value clipped by the scalar curve (the
+// library's tanh): the effect's vectorised clipping must sound the same to float rounding.
+TEST(Saturator7, SoundsLikeTheScalarChainToFloatRounding) {
+    constexpr double kRate = 44100.0;
+    constexpr size_t kLength = 44100;
+    // A full-scale sine sweeping from 20 Hz to 20 kHz, exponentially.
+    Stereo sweep(kLength);
+    double phase = 0;
+    for (size_t i = 0; i < kLength; ++i) {
+        const double f = 20.0 * std::pow(1000.0, static_cast<double>(i) / kLength);
+        phase += test::kTwoPi * f / kRate;
+        sweep.left[i] = static_cast<float>(std::sin(phase));
+        sweep.right[i] = static_cast<float>(-std::cos(phase));
+    }
+    for (const float drive : {0.5f, 1.0f, 4.0f, 20.0f, 300.0f}) {
+        for (const float knee : {0.0f, 0.5f, 0.9f, 1.0f}) {
+            SCOPED_TRACE(::testing::Message() << "drive " << drive << ", knee " << knee);
+            Saturator7 effect(drive, knee, 0.3f, 0.8f);
+            ResampleFilter16X up[2], down[2];
+            double worst = 0;
+            for (size_t i = 0; i < kLength; ++i) {
+                const float in[2] = {sweep.left[i], sweep.right[i]};
+                float expected[2];
+                for (int ch = 0; ch < 2; ++ch) {
+                    float values[16];
+                    up[ch].upsample(drive * in[ch], values);
+                    for (float& v : values) v = softClip(v, knee);
+                    expected[ch] = in[ch] * 0.3f + down[ch].downsample(values) * 0.8f;
+                }
+                float l, r;
+                effect.processSample(&l, &r, in[0], in[1]);
+                worst = std::max({worst, std::fabs(static_cast<double>(l) - expected[0]),
+                                  std::fabs(static_cast<double>(r) - expected[1])});
+            }
+            EXPECT_LT(worst, 1e-6);
+        }
+    }
 }
 
 TEST(Saturator7, ResetMakesItNew) {

@@ -7,61 +7,17 @@
 #include "dsp/effects/modulation/Delay1.h"
 #include "dsp/effects/modulation/Flanger1.h"
 #include "dsp/effects/modulation/Phaser1.h"
-#include "tests/dsp/effects/EffectDriver.h"
+#include "tests/dsp/effects/CountedAllocations.h"
+#include "tests/dsp/effects/EffectContract.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
-
-namespace {
-std::atomic<long> allocationCount{0};
-} // namespace
-
-// Counts every allocation of this test program, so a test can show that processing allocates nothing.
-// Every form is replaced (the rings allocate with the nothrow array form); a sanitizer runtime would
-// otherwise supply its own, which would not count. GCC takes free() inside a replaced operator delete for
-// a mismatched pair; here it is the pair.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void* operator new(std::size_t size) {
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace TESK {
 namespace {
@@ -178,26 +134,14 @@ TEST(ModulationEffects, BlockSplitsDoNotChangeTheOutput) {
         auto whole = c.make();
         whole->setSampleRate(44100.0f);
         whole->reset();
-        Stereo one = input;
-        whole->processBlock(one.left.data(), one.right.data(), one.left.data(), one.right.data(), kLength);
+        const Stereo one = test::processInBlocks(*whole, input, {kLength}, true);
 
         auto split = c.make();
         split->setSampleRate(44100.0f);
         split->reset();
-        Stereo pieces = input;
-        const size_t sizes[] = {1, 63, 64, 200, 7, 129, 1000, 3};
-        size_t at = 0;
-        for (size_t k = 0; at < kLength; ++k) {
-            const size_t n = std::min(sizes[k % std::size(sizes)], kLength - at);
-            split->processBlock(&pieces.left[at], &pieces.right[at], &pieces.left[at], &pieces.right[at],
-                                static_cast<unsigned>(n));
-            at += n;
-        }
+        const Stereo pieces = test::processInBlocks(*split, input, {1, 63, 64, 200, 7, 129, 1000, 3}, true);
 
-        auto driven = c.make();
-        Stereo perSample = input;
-        EffectDriver driver(*driven);
-        driver.run(perSample);
+        const Stereo perSample = test::processDriven(*c.make(), input, {kLength});
 
         for (size_t i = 0; i < kLength; ++i) {
             ASSERT_EQ(one.left[i], pieces.left[i]) << i;
@@ -244,14 +188,11 @@ TEST(ModulationEffects, AbsurdArgumentValuesLeaveNoNonFiniteMemory) {
                 SCOPED_TRACE(c.name + " argument " + std::to_string(k) + " = " + std::to_string(value));
                 auto effect = c.make();
                 float* field = effect->argumentField(static_cast<int32_t>(k));
-                Stereo audio = test::noise(15000, kSeed);
-                EffectDriver driver(*effect, 44100.0f,
-                                    [&](int64_t sample) { *field = sample < 5000 ? value : c.arguments[k]; });
-                driver.run(audio);
+                ASSERT_EQ(*field, c.arguments[k]);
+                const Stereo audio =
+                    test::processWithFieldHeld(*effect, field, value, 0, 5000, test::noise(15000, kSeed));
                 ASSERT_TRUE(c.memoriesFinite(*effect));
-                for (size_t i = 0; i < audio.size(); ++i) {
-                    ASSERT_TRUE(std::isfinite(audio.left[i]) && std::isfinite(audio.right[i])) << i;
-                }
+                ASSERT_TRUE(test::allFinite(audio));
                 // Back to sane values, it plays at its usual level (not silenced, not blown up).
                 const double level = rms(audio.left, 10000);
                 EXPECT_GT(level, 0.3 * refLevel);
@@ -271,9 +212,7 @@ TEST(ModulationEffects, NonFiniteInputSamplesDoNotStay) {
             for (size_t i = 100; i < 110; ++i) audio.left[i] = audio.right[i] = bad;
             driver.run(audio);
             EXPECT_TRUE(c.memoriesFinite(*effect));
-            for (size_t i = 200; i < audio.size(); ++i) {
-                ASSERT_TRUE(std::isfinite(audio.left[i]) && std::isfinite(audio.right[i])) << i;
-            }
+            EXPECT_TRUE(test::allFinite(audio, 200));
         }
     }
 }
@@ -288,9 +227,7 @@ TEST(ModulationEffects, UnusableHostRatesStillProcessSafely) {
             EffectDriver driver(*effect, rate);
             driver.run(audio);
             EXPECT_TRUE(c.memoriesFinite(*effect));
-            for (size_t i = 0; i < audio.size(); ++i) {
-                ASSERT_TRUE(std::isfinite(audio.left[i]) && std::isfinite(audio.right[i])) << i;
-            }
+            EXPECT_TRUE(test::allFinite(audio));
             // A usable rate afterwards is taken as usual.
             effect->setSampleRate(44100.0f);
             effect->reset();
@@ -322,23 +259,24 @@ TEST(ModulationEffects, ProcessingAllocatesNothing) {
     for (const EffectCase& c : effectCases()) {
         SCOPED_TRACE(c.name);
         auto effect = c.make();
-        const long atConstruction = allocationCount.load();
-        effect->setSampleRate(96000.0f);
-        EXPECT_GT(allocationCount.load(), atConstruction) << "the count sees the rings grow for the new rate";
+        EXPECT_GT(test::allocationsDuring([&] { effect->setSampleRate(96000.0f); }), 0)
+            << "the count sees the rings grow for the new rate";
         effect->reset();
         Stereo audio = test::noise(4096, 9);
         // Every argument swept over a wide range while processing: no value may resize a ring.
-        const long before = allocationCount.load();
-        for (size_t k = 0; k < c.arguments.size(); ++k) {
-            float* field = effect->argumentField(static_cast<int32_t>(k));
-            for (float value : {c.arguments[k], -200.0f, 500.0f, 1e9f, kNaN, c.arguments[k]}) {
-                *field = value;
-                for (size_t i = 0; i < 256; ++i)
-                    effect->processSample(&audio.left[i], &audio.right[i], audio.left[i], audio.right[i]);
-                effect->reset();
-            }
-        }
-        EXPECT_EQ(allocationCount.load(), before);
+        EXPECT_EQ(test::allocationsDuring([&] {
+                      for (size_t k = 0; k < c.arguments.size(); ++k) {
+                          float* field = effect->argumentField(static_cast<int32_t>(k));
+                          for (float value : {c.arguments[k], -200.0f, 500.0f, 1e9f, kNaN, c.arguments[k]}) {
+                              *field = value;
+                              for (size_t i = 0; i < 256; ++i)
+                                  effect->processSample(&audio.left[i], &audio.right[i], audio.left[i],
+                                                        audio.right[i]);
+                              effect->reset();
+                          }
+                      }
+                  }),
+                  0);
     }
 }
 

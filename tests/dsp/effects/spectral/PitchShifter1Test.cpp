@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -105,22 +106,63 @@ TEST(PitchShifter1, WindowsAddUpToOne) {
     }
 }
 
-// A sweep longer than the lines hold grows both lines to 1.1 x the sweep; they never shrink.
-TEST(PitchShifter1, GrowsItsLinesForALongSweep) {
-    auto e = make(3.0f, 1.0f);
-    EXPECT_FLOAT_EQ(e->lineL->modulationHeadroom, 0.1f);
-    float l = 0.1f, r = 0.1f;
-    e->processSample(&l, &r, l, r);
-    EXPECT_FLOAT_EQ(e->lineL->modulationHeadroom, 2.2f);
-    EXPECT_FLOAT_EQ(e->lineR->modulationHeadroom, 2.2f);
-    EXPECT_GE(e->lineL->size, static_cast<uint32_t>(2.2 * kRate));
-    e->ratio = 1.1f;
-    e->processSample(&l, &r, l, r);
-    EXPECT_FLOAT_EQ(e->lineL->modulationHeadroom, 2.2f);
-    // Absurd sweeps are held at 8 s.
-    e->grainTime = 1e30f;
-    e->processSample(&l, &r, l, r);
-    EXPECT_FLOAT_EQ(e->lineL->modulationHeadroom, 8.8f);
+// The own lines hold the longest sweep (8 s, where longer ones are held) from the start and at every rate;
+// a sweep of any length then plays on the same rings.
+TEST(PitchShifter1, LinesHoldTheLongestSweepFromTheStart) {
+    for (const float rate : {44100.0f, 96000.0f}) {
+        SCOPED_TRACE(rate);
+        PitchShifter1 e;
+        e.setSampleRate(rate);
+        for (EfficientDelayLine* line : {e.lineL, e.lineR}) EXPECT_GT(line->size, 8.0 * rate + 3);
+        const float* ringL = e.lineL->buffer.get();
+        e.ratio = 3.0f;
+        for (const float grainTime : {1.0f, 4.0f, 1e30f}) {
+            e.grainTime = grainTime;
+            float l = 0.1f, r = 0.1f;
+            for (int n = 0; n < 100; ++n) e.processSample(&l, &r, l, r);
+        }
+        EXPECT_EQ(e.lineL->buffer.get(), ringL);
+    }
+}
+
+// A slowly swept ratio plays without dropouts: noise in, and no stretch of 1 ms whose level falls 60 dB
+// below the input's once the first sweep has filled the taps.
+TEST(PitchShifter1, ASweptRatioPlaysWithoutGaps) {
+    struct Case {
+        double rate;
+        float grainTime;
+    };
+    for (const Case c : {Case{44100, 1.0f}, Case{96000, 1.0f}, Case{44100, 0.3f}}) {
+        SCOPED_TRACE(::testing::Message() << c.rate << " Hz, grain " << c.grainTime << " s");
+        PitchShifter1 e;
+        e.setSampleRate(static_cast<float>(c.rate));
+        e.grainTime = c.grainTime;
+        e.reset();
+        const auto length = static_cast<size_t>(3 * c.rate);
+        test::Stereo audio = test::noise(length, 17);
+        double inputPower = 0;
+        for (float x : audio.left) inputPower += static_cast<double>(x) * x;
+        inputPower /= static_cast<double>(length);
+        test::EffectDriver driver(e, static_cast<float>(c.rate), [&](int64_t n) {
+            e.ratio = static_cast<float>(0.5 + 1.5 * static_cast<double>(n) / static_cast<double>(length));
+        });
+        driver.run(audio);
+
+        const auto window = static_cast<size_t>(c.rate / 1000);
+        const auto from = static_cast<size_t>((0.5 * c.grainTime + 0.1) * c.rate);
+        double sum = 0;
+        for (size_t i = from - window; i < from; ++i)
+            sum += static_cast<double>(audio.left[i]) * audio.left[i];
+        double quietest = 1e9;
+        size_t quietestAt = 0;
+        for (size_t i = from; i < length; ++i) {
+            sum += static_cast<double>(audio.left[i]) * audio.left[i] -
+                   static_cast<double>(audio.left[i - window]) * audio.left[i - window];
+            const double level = sum / static_cast<double>(window) / inputPower;
+            if (level < quietest) quietest = level, quietestAt = i;
+        }
+        EXPECT_GT(10 * std::log10(quietest), -60.0) << "1 ms ending at sample " << quietestAt;
+    }
 }
 
 // On an owner's lines the shifter reads only: the owner writes them, and reset leaves them alone.

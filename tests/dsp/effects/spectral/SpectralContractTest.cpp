@@ -3,18 +3,14 @@
 #include "dsp/effects/spectral/PitchShifter1.h"
 #include "dsp/effects/spectral/StringPhasingEffect.h"
 
-#include "tests/dsp/effects/EffectDriver.h"
+#include "tests/dsp/effects/CountedAllocations.h"
+#include "tests/dsp/effects/EffectContract.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <memory>
-#include <new>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -22,28 +18,9 @@
 // that do not depend on how a run is split into blocks, no non-finite output whatever an expression writes
 // into a bound field, and no allocation while processing.
 
-namespace {
-std::atomic<bool> countingAllocations{false};
-std::atomic<int> allocationsCounted{0};
-} // namespace
-
-void* operator new(std::size_t size) {
-    if (countingAllocations.load(std::memory_order_relaxed)) allocationsCounted.fetch_add(1);
-    if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
-    throw std::bad_alloc();
-}
-// Out of line, so that the optimiser does not see array allocations reach free and warn about it.
-[[gnu::noinline]] void operator delete(void* block) noexcept {
-    std::free(block);
-}
-[[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept {
-    std::free(block);
-}
-
 namespace TESK {
 namespace {
 
-using test::EffectDriver;
 using test::Stereo;
 
 struct EffectCase {
@@ -95,58 +72,21 @@ TEST(SpectralContract, ArgumentFieldsAreDistinctAndEndAtTheCount) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<EffectBase> effect = c.make();
         EXPECT_STREQ(effect->displayName.getText(), c.displayName);
-        ASSERT_EQ(effect->argumentCount(), c.argumentCount);
-        std::set<float*> seen;
-        for (int32_t k = 0; k < c.argumentCount; ++k) {
-            float* field = effect->argumentField(k);
-            ASSERT_NE(field, nullptr) << k;
-            seen.insert(field);
-        }
-        EXPECT_EQ(seen.size(), static_cast<size_t>(c.argumentCount));
-        EXPECT_EQ(effect->argumentField(c.argumentCount), nullptr);
-        EXPECT_EQ(effect->argumentField(-1), nullptr);
+        test::expectArgumentFields(*effect, c.argumentCount);
         EXPECT_FALSE(effect->isTransparent());
     }
-}
-
-std::unique_ptr<EffectBase> installed(const EffectCase& c) {
-    std::unique_ptr<EffectBase> effect = c.make();
-    effect->setSampleRate(48000.0f);
-    effect->reset();
-    return effect;
 }
 
 // With the parameters held still: one long block, uneven splits and the engine's sample-by-sample run give
 // the same output.
 TEST(SpectralContract, OutputDoesNotDependOnBlockSplits) {
     const Stereo dry = test::noise(1500, 99);
-    const unsigned splits[] = {1, 7, 64, 13, 500, 3, 31};
+    const std::vector<size_t> splits = {1, 7, 64, 13, 500, 3, 31};
     for (const EffectCase& c : everyEffect()) {
         SCOPED_TRACE(c.name);
-        Stereo whole(dry.size()), split(dry.size()), bySample = dry;
-
-        installed(c)->processBlock(dry.left.data(), dry.right.data(), whole.left.data(), whole.right.data(),
-                                   static_cast<unsigned>(dry.size()));
-
-        std::unique_ptr<EffectBase> pieces = installed(c);
-        unsigned at = 0;
-        for (size_t s = 0; at < dry.size(); ++s) {
-            const unsigned n =
-                std::min<unsigned>(splits[s % std::size(splits)], static_cast<unsigned>(dry.size()) - at);
-            pieces->processBlock(dry.left.data() + at, dry.right.data() + at, split.left.data() + at,
-                                 split.right.data() + at, n);
-            at += n;
-        }
+        const auto [whole, split, bySample] = test::processThreeWays(c.make, dry, splits, 48000.0f);
         EXPECT_EQ(whole.left, split.left);
         EXPECT_EQ(whole.right, split.right);
-
-        std::unique_ptr<EffectBase> engineDriven = c.make();
-        EffectDriver driver(*engineDriven, 48000.0f);
-        for (size_t from = 0, s = 0; from < bySample.size(); ++s) {
-            const size_t n = std::min<size_t>(splits[s % std::size(splits)], bySample.size() - from);
-            driver.run(bySample, from, n);
-            from += n;
-        }
         EXPECT_EQ(whole.left, bySample.left);
         EXPECT_EQ(whole.right, bySample.right);
         EXPECT_NE(whole.left, dry.left);
@@ -172,18 +112,10 @@ TEST(SpectralContract, AbsurdFieldValuesNeverReachTheOutputAsNonFinite) {
                 SCOPED_TRACE(std::string(c.name) + " argument " + std::to_string(k) + " = " +
                              std::to_string(value));
                 std::unique_ptr<EffectBase> effect = c.make();
-                float* field = effect->argumentField(k);
-                const float good = *field;
-                EffectDriver driver(*effect, 44100.0f,
-                                    [&](int64_t n) { *field = (n >= 300 && n < 600) ? value : good; });
-                Stereo audio = test::noise(600 + c.recovery + 500, 31);
-                driver.run(audio);
-                for (size_t i = 0; i < audio.size(); ++i) {
-                    ASSERT_TRUE(std::isfinite(audio.left[i]) && std::isfinite(audio.right[i])) << i;
-                }
-                for (size_t i = 600 + c.recovery; i < audio.size(); ++i) {
-                    ASSERT_LT(std::fabs(audio.left[i]) + std::fabs(audio.right[i]), 100.0f) << i;
-                }
+                const Stereo audio = test::processWithFieldHeld(*effect, effect->argumentField(k), value, 300,
+                                                                600, test::noise(600 + c.recovery + 500, 31));
+                ASSERT_TRUE(test::allFinite(audio));
+                ASSERT_TRUE(test::staysBelow(audio, 600 + c.recovery, 100.0f));
             }
         }
     }
@@ -199,17 +131,55 @@ TEST(SpectralContract, ProcessingAllocatesNothing) {
         Stereo audio = test::noise(4096, 3);
         effect->setSampleRate(44100.0f);
         effect->reset();
-        // One sample first: a pitch shifter grows its lines for the sweep on its first shifted sample.
-        effect->processSample(&audio.left[0], &audio.right[0], audio.left[0], audio.right[0]);
-        allocationsCounted = 0;
-        countingAllocations = true;
-        effect->reset();
-        for (size_t i = 1; i < audio.size(); ++i) {
-            if (i == 2000 && equaliser) effect->setSampleRate(48000.0f);
-            effect->processSample(&audio.left[i], &audio.right[i], audio.left[i], audio.right[i]);
-        }
-        countingAllocations = false;
-        EXPECT_EQ(allocationsCounted.load(), 0);
+        EXPECT_EQ(test::allocationsDuring([&] {
+                      effect->reset();
+                      for (size_t i = 0; i < audio.size(); ++i) {
+                          if (i == 2000 && equaliser) effect->setSampleRate(48000.0f);
+                          effect->processSample(&audio.left[i], &audio.right[i], audio.left[i],
+                                                audio.right[i]);
+                      }
+                  }),
+                  0);
+    }
+}
+
+// Nor while the settings that lay out the lines move: a pitch shifter's sweep growing to its longest and
+// the strings laid out anew, far apart, at every change of decay and seed.
+TEST(SpectralContract, MovingLineSettingsAllocateNothing) {
+    PitchShifter1 shifter;
+    StringPhasingEffect strings;
+    struct Case {
+        EffectBase& effect;
+        std::function<void(int64_t)> move;
+    };
+    const Case cases[] = {
+        {shifter,
+         [&](int64_t n) {
+             shifter.ratio = 0.5f + 2.5f * static_cast<float>(n) / 8192.0f;
+             shifter.grainTime = 0.05f + static_cast<float>(n) / 1000.0f;
+         }},
+        {strings,
+         [&](int64_t n) {
+             const int64_t layout = n / 64;
+             strings.spacing = static_cast<float>(layout % 7) * 0.05f;
+             strings.baseDelay = static_cast<float>(layout % 5) * 0.1f;
+             strings.decay = 0.2f + static_cast<float>(layout % 3) * 0.5f;
+             strings.seed = static_cast<float>(layout);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.effect.displayName.getText());
+        Stereo audio = test::noise(8192, 5);
+        c.effect.setSampleRate(96000.0f);
+        c.effect.reset();
+        EXPECT_EQ(test::allocationsDuring([&] {
+                      for (size_t i = 0; i < audio.size(); ++i) {
+                          c.move(static_cast<int64_t>(i));
+                          c.effect.processSample(&audio.left[i], &audio.right[i], audio.left[i],
+                                                 audio.right[i]);
+                      }
+                  }),
+                  0);
     }
 }
 
