@@ -39,36 +39,9 @@ constexpr FunctionName kFunctions[] = {
     {"fromMIDIkey", exprFromMidiKey},
 };
 
-bool isBlank(char c) {
-    return c == '\t' || c == '\n' || c == '\r' || c == ' ';
-}
-
-// Bytes that end a name or number. "=" ends one too, although it is no operator; "<", ">", "!", ";" and
-// "." continue it, so "a<b" is one name.
-bool endsToken(char c) {
-    switch (c) {
-        case '\0':
-        case '\t':
-        case '\n':
-        case '\r':
-        case ' ':
-        case '(':
-        case ')':
-        case '*':
-        case '+':
-        case ',':
-        case '-':
-        case '/':
-        case '=':
-            return true;
-        default:
-            return false;
-    }
-}
-
 std::string_view trimmedView(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    while (!s.empty() && isExpressionBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isExpressionBlank(s.back())) s.remove_suffix(1);
     return s;
 }
 
@@ -94,7 +67,7 @@ public:
         int32_t i = 0;
         while (i < length && bytes[i] != '\0') {
             const char c = bytes[i];
-            if (isBlank(c)) {
+            if (isExpressionBlank(c)) {
                 ++i;
                 continue;
             }
@@ -136,7 +109,7 @@ public:
             }
 
             int32_t end = i + 1;
-            while (end < length && !endsToken(bytes[end])) ++end;
+            while (end < length && !endsExpressionToken(bytes[end])) ++end;
             const std::string_view token =
                 trimmedView(std::string_view(bytes + i, static_cast<size_t>(end - i)));
             if (end < length && bytes[end] == '(') {
@@ -246,6 +219,31 @@ int32_t functionCode(std::string_view name) {
 void compileExpression(ExpressionWorkspace& workspace, const TextHolder& text,
                        const ExpressionNameResolver& names) {
     Compilation(workspace, names).run(text.getText(), text.getLength());
+}
+
+bool isExpressionBlank(char c) {
+    return c == '\t' || c == '\n' || c == '\r' || c == ' ';
+}
+
+bool endsExpressionToken(char c) {
+    switch (c) {
+        case '\0':
+        case '\t':
+        case '\n':
+        case '\r':
+        case ' ':
+        case '(':
+        case ')':
+        case '*':
+        case '+':
+        case ',':
+        case '-':
+        case '/':
+        case '=':
+            return true;
+        default:
+            return false;
+    }
 }
 
 } // namespace TESK

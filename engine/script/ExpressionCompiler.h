@@ -25,4 +25,10 @@ int32_t operatorPrecedence(int32_t code);
 // the name is not a function.
 int32_t functionCode(std::string_view name);
 
+// The compiler's lexical rules, shared with tools that explain expressions. Blanks are skipped between
+// tokens; a name or number ends at a blank, a parenthesis, an operator, "," or "=" ("=" is no operator,
+// while "<", ">", "!", ";" and "." continue a name, so "a<b" is one name).
+bool isExpressionBlank(char c);
+bool endsExpressionToken(char c);
+
 } // namespace TESK

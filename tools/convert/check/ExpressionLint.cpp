@@ -10,32 +10,6 @@ namespace TESK {
 
 namespace {
 
-bool isBlank(char c) {
-    return c == '\t' || c == '\n' || c == '\r' || c == ' ';
-}
-
-// The bytes that end a name or number for the compiler.
-bool endsToken(char c) {
-    switch (c) {
-        case '\0':
-        case '\t':
-        case '\n':
-        case '\r':
-        case ' ':
-        case '(':
-        case ')':
-        case '*':
-        case '+':
-        case ',':
-        case '-':
-        case '/':
-        case '=':
-            return true;
-        default:
-            return false;
-    }
-}
-
 std::string quoted(std::string_view s) {
     return "'" + std::string(s) + "'";
 }
@@ -59,7 +33,7 @@ std::vector<std::string> lintExpression(const TextHolder& text, const Expression
     size_t i = 0;
     while (i < s.size()) {
         const char c = s[i];
-        if (isBlank(c)) {
+        if (isExpressionBlank(c)) {
             ++i;
             continue;
         }
@@ -101,9 +75,9 @@ std::vector<std::string> lintExpression(const TextHolder& text, const Expression
                 break;
         }
         size_t end = i + 1;
-        while (end < s.size() && !endsToken(s[end])) ++end;
+        while (end < s.size() && !endsExpressionToken(s[end])) ++end;
         std::string_view token = s.substr(i, end - i);
-        while (!token.empty() && isBlank(token.back())) token.remove_suffix(1);
+        while (!token.empty() && isExpressionBlank(token.back())) token.remove_suffix(1);
         if (token == "=") {
             problems.push_back("'=' is not an operator (compare with equals(a, b))");
         } else if (end < s.size() && s[end] == '(') {
