@@ -71,8 +71,11 @@ TEST(ScriptLanguageDoc, ArgumentCountsAreTheEnginesCounts) {
     text << file.rdbuf();
     for (const auto& [keyword, count] : rows) {
         ArgumentCount expected;
+        const std::string ignoredRow =
+            "| `" + keyword + "` | " + count + " | known keyword, ignored by this engine";
         if (argumentCountFor(keyword, expected)) {
             EXPECT_EQ(count, countText(expected)) << keyword;
+            EXPECT_EQ(text.str().find(ignoredRow), std::string::npos) << keyword << " is acted on now";
         } else {
             const std::string row =
                 "| `" + keyword + "` | " + count + " | known keyword, ignored by this engine";
