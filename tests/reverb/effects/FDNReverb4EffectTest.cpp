@@ -1,4 +1,5 @@
 #include "reverb/effects/FDNReverb4Effect.h"
+#include "tests/dsp/effects/EffectContract.h"
 #include "tests/dsp/effects/EffectDriver.h"
 #include "tests/reverb/support/ReverbKit.h"
 #include "tests/reverb/support/ScriptedReverb.h"
@@ -221,7 +222,7 @@ TEST(FDNReverb4EffectTest, TheBlockFormGivesThePerSampleOutputForAnySplit) {
     Stereo loud = noise(8000, 99);
     for (size_t i = 700; i < 5000; ++i) loud.left[i] = loud.right[i] = 3.0e38f;
     for (const Stereo& input : {noise(3000, 99), loud}) {
-        auto render = [&input](const std::vector<unsigned>& splits) {
+        auto render = [&input](const std::vector<size_t>& splits) {
             FDNReverb4Effect effect;
             configure(effect, 0.8f, 0.01f, 0.7f, 0.6f, 4.0f);
             effect.setSampleRate(48000.0f);
@@ -231,18 +232,10 @@ TEST(FDNReverb4EffectTest, TheBlockFormGivesThePerSampleOutputForAnySplit) {
                     effect.processSample(&out.left[i], &out.right[i], out.left[i], out.right[i]);
                 return out;
             }
-            size_t at = 0;
-            for (size_t k = 0; at < out.size(); ++k) {
-                const unsigned n =
-                    std::min<unsigned>(splits[k % splits.size()], static_cast<unsigned>(out.size() - at));
-                effect.processBlock(&input.left[at], &input.right[at], &out.left[at], &out.right[at], n);
-                at += n;
-            }
-            return out;
+            return test::processInBlocks(effect, input, splits);
         };
         const Stereo perSample = render({});
-        for (const auto& splits :
-             std::vector<std::vector<unsigned>>{{3000}, {1}, {7, 64, 1, 200}, {63, 65}}) {
+        for (const auto& splits : std::vector<std::vector<size_t>>{{3000}, {1}, {7, 64, 1, 200}, {63, 65}}) {
             const Stereo blocks = render(splits);
             EXPECT_EQ(blocks.left, perSample.left);
             EXPECT_EQ(blocks.right, perSample.right);

@@ -1,4 +1,5 @@
 #include "reverb/effects/FDNReverbEffect16.h"
+#include "tests/dsp/effects/EffectContract.h"
 #include "tests/dsp/effects/EffectDriver.h"
 #include "tests/reverb/support/ReverbKit.h"
 #include "tests/reverb/support/ScriptedReverb.h"
@@ -126,7 +127,7 @@ TEST(FDNReverbEffect16Test, ResetGivesExactSilenceAtOnce) {
 TEST(FDNReverbEffect16Test, TheBlockFormGivesThePerSampleOutputForAnySplit) {
     const Stereo input = noise(5000, 99);
     for (float tapped : {0.0f, 1.0f}) {
-        auto render = [&](const std::vector<unsigned>& splits) {
+        auto render = [&](const std::vector<size_t>& splits) {
             FDNReverbEffect16 effect;
             configure(effect, 0.7f, 0.8f, 0.01f, 0.05f, tapped, 4.0f);
             effect.setSampleRate(48000.0f);
@@ -136,18 +137,10 @@ TEST(FDNReverbEffect16Test, TheBlockFormGivesThePerSampleOutputForAnySplit) {
                     effect.processSample(&out.left[i], &out.right[i], out.left[i], out.right[i]);
                 return out;
             }
-            size_t at = 0;
-            for (size_t k = 0; at < out.size(); ++k) {
-                const unsigned n =
-                    std::min<unsigned>(splits[k % splits.size()], static_cast<unsigned>(out.size() - at));
-                effect.processBlock(&input.left[at], &input.right[at], &out.left[at], &out.right[at], n);
-                at += n;
-            }
-            return out;
+            return test::processInBlocks(effect, input, splits);
         };
         const Stereo perSample = render({});
-        for (const auto& splits :
-             std::vector<std::vector<unsigned>>{{5000}, {1}, {7, 64, 1, 200}, {63, 65}}) {
+        for (const auto& splits : std::vector<std::vector<size_t>>{{5000}, {1}, {7, 64, 1, 200}, {63, 65}}) {
             const Stereo blocks = render(splits);
             EXPECT_EQ(blocks.left, perSample.left);
             EXPECT_EQ(blocks.right, perSample.right);

@@ -1,4 +1,5 @@
 #include "reverb/effects/FDNReverbEffectMultiChannel16.h"
+#include "tests/dsp/effects/EffectContract.h"
 #include "tests/dsp/effects/EffectDriver.h"
 #include "tests/reverb/support/ReverbKit.h"
 #include "tests/reverb/support/ScriptedReverb.h"
@@ -149,19 +150,14 @@ TEST(FDNReverbEffectMultiChannel16Test, AnyValueOfAnyArgumentKeepsTheOutputFinit
 TEST(FDNReverbEffectMultiChannel16Test, TheBlockFormGivesThePerSampleOutputForAnySplit) {
     const Stereo input = noise(3000, 5);
     for (float tapped : {0.0f, 1.0f}) {
-        auto render = [&](unsigned split) {
+        auto render = [&](size_t split) {
             FDNReverbEffectMultiChannel16 effect;
             effect.crossShelfGain = -9.0f;
             effect.tappedInput = tapped;
-            Stereo out = input;
-            for (size_t at = 0; at < out.size(); at += split) {
-                const unsigned n = std::min<unsigned>(split, static_cast<unsigned>(out.size() - at));
-                effect.processBlock(&out.left[at], &out.right[at], &out.left[at], &out.right[at], n);
-            }
-            return out;
+            return test::processInBlocks(effect, input, {split}, true);
         };
         const Stereo one = render(1);
-        for (unsigned split : {3000u, 77u}) {
+        for (size_t split : {size_t{3000}, size_t{77}}) {
             const Stereo blocks = render(split);
             EXPECT_EQ(blocks.left, one.left) << tapped;
             EXPECT_EQ(blocks.right, one.right) << tapped;
