@@ -33,12 +33,15 @@
 #include "dsp/effects/spectral/PitchShifter1.h"
 #include "dsp/effects/spectral/StringPhasingEffect.h"
 #include "engine/script/ScriptInterpreter.h"
+#include "reverb/effects/AllpassLoopReverb.h"
 #include "reverb/effects/FDNReverb4Effect.h"
 #include "reverb/effects/FDNReverbEffect16.h"
 #include "reverb/effects/FDNReverbEffectMultiChannel16.h"
+#include "reverb/effects/MonoAllpassLoopReverb.h"
 
 #include <algorithm>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace TESK {
@@ -49,6 +52,7 @@ namespace {
 struct RefusalNotes {
     bool effectsFull = false;
     bool bindingsFull = false;
+    bool partsIgnored = false;
 };
 
 // "NestedAPEffect1": the arguments from the fifth on are numbers, read once, that set the modulators.
@@ -62,6 +66,40 @@ void setNestedModulators(ScriptInterpreter&, EffectBase& effect, const EffectLin
 // "Ducker1": the host's song position drives its pattern.
 void bindSongPosition(ScriptInterpreter& script, EffectBase& effect, const EffectLine::Arguments&) {
     script.bindExpression(&static_cast<Ducker1&>(effect).songPosition, TextHolder("ppqPos"), false);
+}
+
+// The element list of a loop reverb line: the arguments after the three bound ones, each element keyword
+// replaced by its code and any other text read as a number.
+std::vector<float> loopElementList(const EffectLine::Arguments& arguments) {
+    std::vector<float> list;
+    for (size_t k = AllpassLoopReverb::kArgumentCount; k < arguments.size(); ++k) {
+        const TextHolder& argument = arguments[k];
+        const auto* keyword = std::find_if(std::begin(AllpassLoopReverb::kElementKeywords),
+                                           std::end(AllpassLoopReverb::kElementKeywords),
+                                           [&](const char* word) { return argument == word; });
+        list.push_back(keyword != std::end(AllpassLoopReverb::kElementKeywords)
+                           ? static_cast<float>(keyword - std::begin(AllpassLoopReverb::kElementKeywords))
+                           : argument.toFloat());
+    }
+    return list;
+}
+
+// "AllpassLoopReverb" and "MonoAllpassLoopReverb": three bound arguments, then the element list the
+// network is built from.
+template <class Effect> EffectLine loopReverbLine(std::string_view keyword) {
+    EffectLine line = effectLine<Effect>(keyword, Effect::kArgumentCount, EffectLine::kAnyCount);
+    line.create = [](const EffectLine::Arguments& arguments) -> EffectBase* {
+        const std::vector<float> list = loopElementList(arguments);
+        return new BlockForm<Effect>(list.data(), static_cast<int32_t>(list.size()));
+    };
+    line.ignoredParts = [](const EffectBase& effect) -> int32_t {
+        const auto& reverb = static_cast<const Effect&>(effect);
+        if constexpr (std::is_same_v<Effect, MonoAllpassLoopReverb>)
+            return reverb.leftNetwork->ignoredElements;
+        else
+            return reverb.ignoredElements;
+    };
+    return line;
 }
 
 std::vector<EffectLine> makeEffectLines() {
@@ -103,6 +141,8 @@ std::vector<EffectLine> makeEffectLines() {
         effectLine<FDNReverb4Effect>("FDNReverb4Effect"),
         effectLine<FDNReverbEffect16>("FDNReverbEffect16"),
         effectLine<FDNReverbEffectMultiChannel16>("FDNReverbEffectMultiChannel16"),
+        loopReverbLine<AllpassLoopReverb>("AllpassLoopReverb"),
+        loopReverbLine<MonoAllpassLoopReverb>("MonoAllpassLoopReverb"),
         effectLine<Gain1>("Gain1"),
         effectLine<Drive1>("Drive1"),
         effectLine<StereoExpander1>("StereoExpander1"),
@@ -183,6 +223,13 @@ void registerEffectCommands(ScriptInterpreter& script, std::function<float()> sa
             }
             const size_t before = s.pending.effects.size();
             runEffectLine(s, line, arguments, sampleRate ? sampleRate() : 44100.0f);
+            if (s.pending.effects.size() > before && line.ignoredParts != nullptr && !notes->partsIgnored &&
+                line.ignoredParts(*s.pending.effects.back()) > 0) {
+                logMessage("Plug-in %d: The effect line %.*s lists more elements than the effect holds; the "
+                           "rest are ignored",
+                           s.instanceNumber, static_cast<int>(line.keyword.size()), line.keyword.data());
+                notes->partsIgnored = true;
+            }
             if (s.pending.effects.size() == before && !notes->bindingsFull) {
                 logMessage("Plug-in %d: No expression bindings left for the effect line %.*s; the line is "
                            "ignored",

@@ -43,6 +43,9 @@ struct EffectLine {
     void (*prepare)(EffectBase& effect, const Arguments& arguments) = nullptr;
     // After the arguments are bound, before the effect joins its path.
     void (*finish)(ScriptInterpreter& script, EffectBase& effect, const Arguments& arguments) = nullptr;
+    // For effects that take only part of what their line describes: how many parts the built effect left
+    // out (more than 0 logs one line per run).
+    int32_t (*ignoredParts)(const EffectBase& effect) = nullptr;
 };
 
 // The common line of an effect with a default constructor and exactly Effect::kArgumentCount arguments. The

@@ -75,6 +75,12 @@ const Case kEffectCases[] = {
     {"FDNReverbEffect16", "0.5, 1.2, 0.03, 0.11, 0, 2", "S(0.5, 1), S(1.2, 0.4), 0.03, 0.11, 1, 2"},
     {"FDNReverbEffectMultiChannel16", "0.5, 1.2, 0.03, 0.11, 0, 2, 800, -12",
      "S(0.5, 1), S(1.2, 0.4), 0.03, 0.11, 0, 2, 800, S(-12, 0)"},
+    {"AllpassLoopReverb",
+     "1.5, 0.5, 1, kTapInLeft, 1, kLoopPoint, kModulatedAllpass, 0.003, 0.6, 0, 0.001, 1, kDelayLine, 0.002, "
+     "kTapOutLeft, 1, kTapOutRight, -1",
+     "S(1.5, 0.3), S(0.5, 1), S(1, 0), kTapInLeft, 1, kLoopPoint, kDelayLine, 0.002, kTapOutLeft, 1"},
+    {"MonoAllpassLoopReverb", "1.5, 0.5, 1, kTapInLeft, 1, kLoopPoint, kAllpass, 0.002, 0.5, kTapOutLeft, 1",
+     "S(1.5, 0.3), 0.5, S(1, 0), kTapInRight, 1, kLoopPoint, kHighCutFilter, 3000, kTapOutLeft, 1"},
 };
 
 // Whole scripts: several paths, path 6, block sizes other than 64, jumps without smoothing.
