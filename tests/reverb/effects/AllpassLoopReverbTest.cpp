@@ -7,6 +7,7 @@
 #include "tests/dsp/effects/EffectContract.h"
 #include "tests/dsp/effects/EffectDriver.h"
 #include "tests/reverb/support/ReverbKit.h"
+#include "tests/reverb/support/ReverbLineUp.h"
 #include "tests/reverb/support/ScriptedReverb.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,6 @@
 #include <complex>
 #include <limits>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,26 +28,9 @@ constexpr double kPi = 3.14159265358979323846;
 // The wet output of a sample stored at block position p comes out at position p + 1 of the next block.
 constexpr size_t kLag = 63;
 
-// The effect a script line builds from its comma-separated arguments, the way the engine's line does
-// (keywords to codes, other text to numbers; the bound arguments as constant numbers), at 44.1 kHz, without
-// the rest of the engine.
+// The effect a script line builds, at 44.1 kHz, without the rest of the engine.
 std::unique_ptr<EffectBase> fromLine(const char* keyword, const std::string& arguments) {
-    EffectLine::Arguments parts;
-    std::stringstream stream(arguments);
-    for (std::string part; std::getline(stream, part, ',');) {
-        const size_t first = part.find_first_not_of(' ');
-        parts.emplace_back(first == std::string::npos ? "" : part.substr(first).c_str());
-    }
-    for (const EffectLine& line : effectLines()) {
-        if (line.keyword != keyword) continue;
-        std::unique_ptr<EffectBase> effect(line.create(parts));
-        effect->setSampleRate(44100.0f);
-        for (int32_t k = 0; k < effect->argumentCount() && k < static_cast<int32_t>(parts.size()); ++k)
-            *effect->argumentField(k) = parts[static_cast<size_t>(k)].toFloat();
-        effect->reset();
-        return effect;
-    }
-    return nullptr;
+    return effectFromLine(keyword, arguments).effect;
 }
 
 std::unique_ptr<AllpassLoopReverb> loopReverb(const std::string& arguments) {
@@ -392,7 +375,9 @@ TEST(AllpassLoopReverbTest, NoLoopGrowsWithoutBoundAndEveryLoopDecays) {
         tail = render(*effect, tail);
         for (size_t i = 0; i < tail.size(); ++i) {
             ASSERT_TRUE(std::isfinite(tail.left[i])) << i;
-            if (c.decays && i >= tail.size() - 4410) ASSERT_LT(std::fabs(tail.left[i]), 1e-6f) << i;
+            if (c.decays && i >= tail.size() - 4410) {
+                ASSERT_LT(std::fabs(tail.left[i]), 1e-6f) << i;
+            }
         }
     }
     // A loop of unit-gain elements decays at the decay time: the loop point applies the decay of its block.
