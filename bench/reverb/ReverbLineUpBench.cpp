@@ -1,0 +1,142 @@
+#include "tests/reverb/support/AllocationCounter.h"
+#include "tests/reverb/support/ReverbLineUp.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <string>
+#include <vector>
+
+// Every reverb keyword alike, built from its script line as the engine builds it and run as the engine runs
+// it (its block step, in place, in host calls of 512 frames at 44.1 kHz): BM_ReverbLineUp_process at the
+// line's defaults and at a 2 s decay ("perSample": ns of one stereo sample); BM_ReverbLineUp_handOverCall,
+// where the decay alternates every call between the line's and 2 s (1 s where the line's is 2 s) so every
+// hand-over has something to recompute
+// ("worstCallNs" the slowest single call in thread CPU time, "p99CallNs" the 99th percentile);
+// BM_ReverbLineUp_instanceBytes, the memory one instance holds once built at 44.1 kHz ("bytesHeld").
+
+namespace {
+
+using TESK::test::effectFromLine;
+using TESK::test::kReverbLineUp;
+using TESK::test::LinedEffect;
+using TESK::test::ReverbLineUpEntry;
+using TESK::test::withArgument;
+
+constexpr int kCall = 512;
+
+struct Audio {
+    std::vector<float> inL, inR, left, right;
+    Audio() : inL(kCall), inR(kCall), left(kCall), right(kCall) {
+        for (int i = 0; i < kCall; ++i) {
+            inL[i] = static_cast<float>(std::sin(0.1 * i));
+            inR[i] = static_cast<float>(std::cos(0.13 * i));
+        }
+    }
+    void call(TESK::EffectBase& effect) {
+        std::copy(inL.begin(), inL.end(), left.begin());
+        std::copy(inR.begin(), inR.end(), right.begin());
+        for (int done = 0; done < kCall;)
+            done += effect.processUntilTransparent(left.data() + done, right.data() + done, kCall - done);
+        benchmark::DoNotOptimize(left.data());
+        benchmark::DoNotOptimize(right.data());
+    }
+};
+
+double threadNs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+}
+
+void perSample(benchmark::State& state) {
+    state.SetItemsProcessed(state.iterations() * kCall);
+    state.counters["perSample"] = benchmark::Counter(kCall, benchmark::Counter::kIsIterationInvariantRate |
+                                                                benchmark::Counter::kInvert);
+}
+
+// The line's decay time and the one the hand-over benchmark alternates it with.
+float lineDecay(const ReverbLineUpEntry& entry) {
+    const TESK::EffectLine::Arguments parts = TESK::test::splitLineArguments(entry.arguments);
+    return parts[static_cast<size_t>(entry.decayArgument)].toFloat();
+}
+float otherDecay(const ReverbLineUpEntry& entry) {
+    return lineDecay(entry) == 2.0f ? 1.0f : 2.0f;
+}
+
+void BM_ReverbLineUp_process(benchmark::State& state, const ReverbLineUpEntry* entry, bool twoSeconds) {
+    const std::string arguments =
+        twoSeconds ? withArgument(entry->arguments, entry->decayArgument, "2") : entry->arguments;
+    LinedEffect built = effectFromLine(entry->keyword, arguments);
+    if (!built.effect) {
+        state.SkipWithError("the engine builds nothing from the line");
+        return;
+    }
+    Audio audio;
+    for (auto _ : state) audio.call(*built.effect);
+    perSample(state);
+}
+
+void BM_ReverbLineUp_handOverCall(benchmark::State& state, const ReverbLineUpEntry* entry) {
+    LinedEffect built = effectFromLine(entry->keyword, entry->arguments);
+    if (!built.effect) {
+        state.SkipWithError("the engine builds nothing from the line");
+        return;
+    }
+    float* decay = built.field(entry->decayArgument);
+    const float decays[2] = {*decay, otherDecay(*entry)};
+    Audio audio;
+    std::vector<double> times;
+    times.reserve(1 << 22);
+    int64_t calls = 0;
+    for (auto _ : state) {
+        *decay = decays[++calls & 1];
+        const double start = threadNs();
+        audio.call(*built.effect);
+        const double ns = threadNs() - start;
+        if (times.size() < times.capacity()) times.push_back(ns);
+        state.SetIterationTime(ns * 1e-9);
+    }
+    perSample(state);
+    std::sort(times.begin(), times.end());
+    if (!times.empty()) {
+        state.counters["worstCallNs"] = times.back();
+        state.counters["p99CallNs"] = times[times.size() * 99 / 100];
+    }
+}
+
+void BM_ReverbLineUp_instanceBytes(benchmark::State& state, const ReverbLineUpEntry* entry) {
+    TESK::test::AllocationCounter counter;
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        counter.start();
+        LinedEffect built = effectFromLine(entry->keyword, entry->arguments);
+        bytes = counter.heldBytes();
+        counter.stop();
+    }
+    state.counters["bytesHeld"] = static_cast<double>(bytes);
+}
+
+// One set of benchmarks per entry of the line-up, named after its keyword.
+const bool kRegistered = [] {
+    for (const ReverbLineUpEntry& entry : kReverbLineUp) {
+        const std::string name = entry.keyword;
+        benchmark::RegisterBenchmark(("BM_ReverbLineUp_process/" + name + "/defaults").c_str(),
+                                     BM_ReverbLineUp_process, &entry, false);
+        benchmark::RegisterBenchmark(("BM_ReverbLineUp_process/" + name + "/decay2s").c_str(),
+                                     BM_ReverbLineUp_process, &entry, true);
+        const std::string decays = "/decay" + std::to_string(lineDecay(entry)).substr(0, 3) + "and" +
+                                   std::to_string(otherDecay(entry)).substr(0, 3) + "s";
+        benchmark::RegisterBenchmark(("BM_ReverbLineUp_handOverCall/" + name + decays).c_str(),
+                                     BM_ReverbLineUp_handOverCall, &entry)
+            ->UseManualTime();
+        benchmark::RegisterBenchmark(("BM_ReverbLineUp_instanceBytes/" + name).c_str(),
+                                     BM_ReverbLineUp_instanceBytes, &entry)
+            ->Iterations(5);
+    }
+    return true;
+}();
+
+} // namespace
