@@ -421,16 +421,7 @@ void AllpassLoopReverb::reset() {
 }
 
 float* AllpassLoopReverb::argumentField(int32_t position) {
-    switch (position) {
-        case 0:
-            return &decayTime;
-        case 1:
-            return &dry;
-        case 2:
-            return &wet;
-        default:
-            return nullptr;
-    }
+    return AllpassLoopReverb::loopArgumentField(*this, position);
 }
 
 int32_t AllpassLoopReverb::argumentCount() const {

@@ -98,6 +98,13 @@ public:
     float* argumentField(int32_t position) override;
     int32_t argumentCount() const override;
 
+    // The field script argument `position` drives on a reverb with these three arguments (this one, or one
+    // made of these networks): decayTime, dry, wet; null past them.
+    template <class Reverb> static float* loopArgumentField(Reverb& reverb, int32_t position) {
+        float* const fields[kArgumentCount] = {&reverb.decayTime, &reverb.dry, &reverb.wet};
+        return position >= 0 && position < kArgumentCount ? fields[position] : nullptr;
+    }
+
     float antiDenormal = 1.0e-15f; // added to the work block after every block, its sign flipped each time
     Allpass allpasses[kMaxElements];
     EfficientDelayLine lines[kMaxElements];

@@ -36,16 +36,7 @@ void MonoAllpassLoopReverb::processDualMonoBlock(const float* inL, const float* 
 }
 
 float* MonoAllpassLoopReverb::argumentField(int32_t position) {
-    switch (position) {
-        case 0:
-            return &decayTime;
-        case 1:
-            return &dry;
-        case 2:
-            return &wet;
-        default:
-            return nullptr;
-    }
+    return AllpassLoopReverb::loopArgumentField(*this, position);
 }
 
 int32_t MonoAllpassLoopReverb::argumentCount() const {
