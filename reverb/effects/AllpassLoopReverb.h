@@ -27,10 +27,12 @@ namespace TESK {
 // before they become integers; delays and modulation depths are held within [0, kMaxElementSeconds];
 // allpass coefficients within +-kMaxAllpassCoefficient; the bit crusher leaves values whose grid position
 // would not fit an integer as they are. Elements beyond kMaxElements are not built (ignoredElements counts
-// them). The loop point scales what it feeds back so that one lap of the loop never keeps more than a
-// 64-sample lap at decayTime would; a loop whose own elements already decay that much (any loop with
-// delays of 64 samples or more) is left exactly as written. Input that is not finite enters as silence,
-// and a work block that is no longer finite clears the network.
+// them). A loop must not integrate: when the most one lap could keep of the fed-back block (the sum over
+// the loop points of the gains after each) is more than a 64-sample lap at decayTime keeps (no delays on
+// the way, several loop points, an enhancer that amplifies), the loop point scales its feed so that a lap
+// keeps no more than its decaying elements and one block at decayTime do (loopGain). Other loops (one
+// loop point and at least 64 samples of delay on the way) run exactly as written. Input that is not
+// finite enters as silence, and a work block that is no longer finite clears the network.
 //
 // Threads: construction and setSampleRate (which sizes the lines) on the GUI thread or at a host rate
 // change; processing on the audio thread, where it allocates, locks and logs nothing. Memory: 64 allpasses,

@@ -18,8 +18,9 @@ namespace TESK::test {
 
 struct ReverbLineUpEntry {
     const char* keyword;
-    // A line at the effect's own defaults (wet made audible where the default is silent; the loop
-    // reverbs, which have no default network, a small hall).
+    // A typical line: the effect's own defaults where it has them (wet made audible where the default is
+    // silent), else the example line of the script language reference; the loop reverbs, which have no
+    // default network, a small hall.
     const char* arguments;
     // Which argument is the decay time (seconds to fall 60 dB).
     int32_t decayArgument;
