@@ -55,28 +55,37 @@ Stereo render(EffectBase& effect, Stereo audio) {
 
 TEST(AllpassLoopReverbTest, TheWorkedEchoExampleComesOutBitExact) {
     // An impulse enters on the left tap, loops through a 0.1 s line and leaves at half its size: each echo
-    // 4410 + 64 samples after the last (the line plus one block of loop), the first 63 samples later than
-    // the line alone, each 10^(-3 * 0.1 / 2) weaker.
-    auto effect =
-        loopReverb(2.0f, 0.0f, 1.0f, "kTapInLeft, 1, kLoopPoint, kDelayLine, 0.1, kTapOutLeft, 0.5");
-    ASSERT_EQ(effect->elementCount, 4);
-    const Stereo out = render(*effect, impulse(4473 + 3 * 4474 + 10, 1.0f, 0.0f));
-
+    // the line plus one block of loop after the last, the first 63 samples later than the line alone, each
+    // 10^(-3 * 0.1 / 2) weaker. The line stays 0.1 s at the host's rate.
+    const struct {
+        float rate;
+        size_t line; // samples
+    } cases[] = {{44100.0f, 4410}, {48000.0f, 4800}, {96000.0f, 9600}};
     const float g = fastPow2(static_cast<float>(-3.0 * static_cast<double>(0.1f) / 2.0) * 3.321928f);
     EXPECT_NEAR(g, std::pow(10.0, -0.15), 1e-4);
-    float travelled = 1.0f;
-    size_t next = 4473;
-    for (size_t i = 0; i < out.size(); ++i) {
-        ASSERT_EQ(out.right[i], 0.0f) << i;
-        if (i != next) {
-            ASSERT_LT(std::fabs(out.left[i]), 1e-12f) << i;
-            continue;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.rate << " Hz");
+        auto effect =
+            loopReverb(2.0f, 0.0f, 1.0f, "kTapInLeft, 1, kLoopPoint, kDelayLine, 0.1, kTapOutLeft, 0.5");
+        ASSERT_EQ(effect->elementCount, 4);
+        effect->setSampleRate(c.rate);
+        const size_t first = c.line + kLag;
+        const size_t spacing = c.line + 64;
+        const Stereo out = render(*effect, impulse(first + 3 * spacing + 10, 1.0f, 0.0f));
+        float travelled = 1.0f;
+        size_t next = first;
+        for (size_t i = 0; i < out.size(); ++i) {
+            ASSERT_EQ(out.right[i], 0.0f) << i;
+            if (i != next) {
+                ASSERT_LT(std::fabs(out.left[i]), 1e-12f) << i;
+                continue;
+            }
+            travelled *= g;
+            ASSERT_EQ(out.left[i], travelled * 0.5f) << "echo at " << i;
+            next += spacing;
         }
-        travelled *= g;
-        ASSERT_EQ(out.left[i], travelled * 0.5f) << "echo at " << i;
-        next += 4474;
+        EXPECT_NEAR(out.left[first], 0.354, 1e-3);
     }
-    EXPECT_NEAR(out.left[4473], 0.354, 1e-3);
 }
 
 // The numbers an element of the built network holds, in the order its line gives them.
