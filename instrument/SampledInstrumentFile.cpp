@@ -261,7 +261,8 @@ SampledInstrument* loadSampledInstrumentFile(const TextHolder& path) {
     const uint8_t* bytes = nullptr;
     int32_t length = 0;
     if (!os->loadWholeFile(path, bytes, length, 0, 0, TextHolder())) return nullptr;
-    SampledInstrument* instrument = length > 0 ? loadSampledInstrument(bytes, length, nullptr, path) : nullptr;
+    SampledInstrument* instrument =
+        length > 0 ? loadSampledInstrument(bytes, length, nullptr, path) : nullptr;
     os->releaseWholeFile(path);
     return instrument;
 }
