@@ -195,7 +195,7 @@ int32_t SampledInstrument::save(SampledInstrument* instrument, const TextHolder&
 SampledInstrument* loadSampledInstrument(const uint8_t* image, int32_t length, int32_t* consumed,
                                          const TextHolder& filePath) {
     if (consumed != nullptr) *consumed = 0;
-    if (image == nullptr) length = 0;
+    if (image == nullptr || length < 0) length = 0;
     // A file too short to hold the body size reports how much of a body it could hold.
     const int32_t bodySize = length >= 8 ? readWord(image + 4) : length - 8;
     if (bodySize < 0 || bodySize > kMaxInstrumentBodySize || length < kHeaderSize ||

@@ -264,11 +264,16 @@ TEST(SampledInstrumentFileTest, ThreeZonesSaveAndLoadBackUnchanged) {
     }
 }
 
-TEST(SampledInstrumentFileTest, HeaderWordsDecideWhatIsRead) {
+// Header words decide what is read; a record or a blob that does not fit refuses the whole file.
+TEST(SampledInstrumentFileTest, EditedFilesLoadAsTheirWordsSayOrAreRefused) {
     ThreeZones zones;
     const Bytes good = zones.saved();
     const int32_t end = int32_t(good.size());
     const int32_t afterFirst = 16 + 12 + int32_t(zones.firstImage.size()) + lightBlobSize("a.wav");
+    const size_t firstLength = 24;
+    const size_t blobSizeWord = 28 + zones.firstImage.size() + 8; // after "Unnamed" and its terminator
+    const size_t secondRecord = size_t(afterFirst);
+    const char* const corrupt = "Warning, cannot load sampled instrument (event size out of bounds = ";
     struct Case {
         const char* name;
         std::function<void(Bytes&)> edit;
@@ -285,7 +290,7 @@ TEST(SampledInstrumentFileTest, HeaderWordsDecideWhatIsRead) {
         {"a negative body size", [](Bytes& b) { setWord(b, 4, 0xFFFFFFFF); }, true, 0, 0,
          "Warning, cannot load sampled instrument (event size out of bounds = -1)."},
         {"a body size beyond the bytes", [&](Bytes& b) { setWord(b, 4, uint32_t(end - 7)); }, true, 0, 0,
-         "(event size out of bounds = "},
+         corrupt},
         {"another type tag", [](Bytes& b) { setWord(b, 8, 0x6ED8849F); }, true, 0, 0,
          "Warning, cannot load sampled instrument (invalid type hash)."},
         {"zone count 100000 reads no zone", [](Bytes& b) { setWord(b, 12, 100000); }, false, 0, 16, nullptr},
@@ -296,6 +301,24 @@ TEST(SampledInstrumentFileTest, HeaderWordsDecideWhatIsRead) {
          nullptr},
         {"a body that ends after the first record",
          [&](Bytes& b) { setWord(b, 4, uint32_t(afterFirst - 8)); }, false, 1, afterFirst, nullptr},
+        {"an image reaching past the end", [&](Bytes& b) { setWord(b, firstLength, 0x3FFFFFFF); }, true, 0, 0,
+         corrupt},
+        {"the last image one byte past the end",
+         [&](Bytes& b) { setWord(b, secondRecord + 8, uint32_t(b.size() - secondRecord - 12 + 1)); }, true, 0,
+         0, corrupt},
+        {"a record header cut by the end of the body",
+         [&](Bytes& b) { setWord(b, 4, uint32_t(secondRecord + 6 - 8)); }, true, 0, 0, corrupt},
+        {"a blob size beyond the body", [&](Bytes& b) { setWord(b, blobSizeWord, uint32_t(b.size())); }, true,
+         0, 0, corrupt},
+        {"a blob size above what a blob may have", [&](Bytes& b) { setWord(b, blobSizeWord, 100000001); },
+         true, 0, 0, corrupt},
+        {"a blob size that cuts its own record",
+         [&](Bytes& b) { setWord(b, blobSizeWord, uint32_t(lightBlobSize("a.wav") - 1)); }, true, 0, 0,
+         corrupt},
+        {"a blob size shorter than its name and size", [&](Bytes& b) { setWord(b, blobSizeWord, 3); }, true,
+         0, 0, corrupt},
+        {"a negative length inside a blob", [&](Bytes& b) { setWord(b, blobSizeWord + 12, 0xFFFFFFF0); },
+         true, 0, 0, corrupt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -336,43 +359,6 @@ TEST(SampledInstrumentFileTest, EveryTruncationIsRefused) {
         EXPECT_EQ(loaded->consumed, 0) << n << " bytes";
     }
     EXPECT_EQ(log.count("Warning, cannot load sampled instrument (event size out of bounds = "), good.size());
-}
-
-TEST(SampledInstrumentFileTest, CorruptRecordsAndBlobsRefuseTheFile) {
-    ThreeZones zones;
-    const Bytes good = zones.saved();
-    const size_t firstLength = 24;
-    const size_t firstBlob = 28 + zones.firstImage.size();
-    const size_t blobSizeWord = firstBlob + 8; // after "Unnamed" and its terminator
-    const size_t secondRecord = firstBlob + size_t(lightBlobSize("a.wav"));
-    struct Case {
-        const char* name;
-        std::function<void(Bytes&)> edit;
-    };
-    const Case cases[] = {
-        {"an image reaching past the end", [&](Bytes& b) { setWord(b, firstLength, 0x3FFFFFFF); }},
-        {"the last image one byte past the end",
-         [&](Bytes& b) { setWord(b, secondRecord + 8, uint32_t(b.size() - secondRecord - 12 + 1)); }},
-        {"a record header cut by the end of the body",
-         [&](Bytes& b) { setWord(b, 4, uint32_t(secondRecord + 6 - 8)); }},
-        {"a blob size beyond the body", [&](Bytes& b) { setWord(b, blobSizeWord, uint32_t(b.size())); }},
-        {"a blob size above what a blob may have", [&](Bytes& b) { setWord(b, blobSizeWord, 100000001); }},
-        {"a blob size that cuts its own record",
-         [&](Bytes& b) { setWord(b, blobSizeWord, uint32_t(lightBlobSize("a.wav") - 1)); }},
-        {"a blob size shorter than its name and size", [&](Bytes& b) { setWord(b, blobSizeWord, 3); }},
-        {"a negative length inside a blob", [&](Bytes& b) { setWord(b, blobSizeWord + 12, 0xFFFFFFF0); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        LogCapture log;
-        Bytes bytes = good;
-        c.edit(bytes);
-        auto loaded = load(bytes);
-        EXPECT_EQ(loaded->instrument, nullptr);
-        EXPECT_EQ(loaded->consumed, 0);
-        EXPECT_EQ(log.count("Warning, cannot load sampled instrument (event size out of bounds = "), 1u)
-            << log.text();
-    }
 }
 
 TEST(SampledInstrumentFileTest, PathsAreLookedUpOnlyBesideTheFileAndNeverReplaceARecording) {
