@@ -1,12 +1,13 @@
 // The zone's editor view: its rows, buttons, keys and drawing. The rest of the zone is in
 // SampleDataHolder.cpp.
+#include "instrument/SampleDataHolder.h"
+
 #include "core/hash/NameHash.h"
 #include "core/widget/WidgetMove.h"
 #include "dsp/blocks/BiquadResponse.h"
 #include "graphics/GraphicsAPI.h"
 #include "instrument/ApproxMath.h"
 #include "instrument/InstrumentActionIds.h"
-#include "instrument/SampleDataHolder.h"
 #include "instrument/ZoneClipboard.h"
 #include "widgets/controls/Button.h"
 #include "widgets/controls/DebugParameterEditor.h"
