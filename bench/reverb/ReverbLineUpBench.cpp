@@ -1,3 +1,4 @@
+#include "reverb/effects/AllpassLoopReverb.h"
 #include "tests/reverb/support/AllocationCounter.h"
 #include "tests/reverb/support/ReverbLineUp.h"
 
@@ -5,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -118,6 +120,27 @@ void BM_ReverbLineUp_instanceBytes(benchmark::State& state, const ReverbLineUpEn
     }
     state.counters["bytesHeld"] = static_cast<double>(bytes);
 }
+
+// The largest network a loop reverb line builds: 64 elements, most of them allpasses, lines and
+// modulated allpasses in the loop.
+void BM_AllpassLoopReverb_process(benchmark::State& state) {
+    std::string arguments = "2, 0, 1, kTapInLeft, 1, kTapInRight, 1, kLoopPoint";
+    const char* elements[] = {"kAllpass, 0.0%d3, 0.6", "kModulatedAllpass, 0.0%d7, 0.5, 0, 0.001, 0.7",
+                              "kDelayLine, 0.0%d1", "kHighCutFilter, 9000"};
+    for (int i = 0; i < 59; ++i) {
+        char element[64];
+        std::snprintf(element, sizeof(element), elements[i % 4], 1 + i % 9);
+        arguments += std::string(", ") + element;
+    }
+    arguments += ", kTapOutLeft, 0.5, kTapOutRight, -0.5";
+    LinedEffect built = effectFromLine("AllpassLoopReverb", arguments);
+    Audio audio;
+    for (auto _ : state) audio.call(*built.effect);
+    perSample(state);
+    state.counters["elements"] =
+        static_cast<double>(static_cast<const TESK::AllpassLoopReverb&>(*built.effect).elementCount);
+}
+BENCHMARK(BM_AllpassLoopReverb_process)->Name("BM_AllpassLoopReverb_process/sixtyFourElements");
 
 // One set of benchmarks per entry of the line-up, named after its keyword.
 const bool kRegistered = [] {
