@@ -115,10 +115,11 @@ void SixLineBandNetwork::recalculateBands(const float (&lowX)[kLines], const flo
             continue;
         }
         const float logGain = fastLog2(gain);
-        lowCorrection[k] = fastPow2(logGain / lowFactor) / gain;
-        highCorrection[k] = fastPow2(logGain / highFactor) / gain;
+        // A factor of 1 asks for no band: exactly 1, not what the approximations make of gain^1 / gain.
+        lowCorrection[k] = lowFactor == 1.0f ? 1.0f : fastPow2(logGain / lowFactor) / gain;
+        highCorrection[k] = highFactor == 1.0f ? 1.0f : fastPow2(logGain / highFactor) / gain;
         // One shelf alone never lifts the loop above gain^(1 / factor) < 1; two lifting shelves may overlap.
-        if (lowCorrection[k] > 1.0f && highCorrection[k] > 1.0f) {
+        if (lowFactor > 1.0f && highFactor > 1.0f) {
             const double loudest = static_cast<double>(gain) * bandPeak(k);
             if (loudest > kMaxBandLoopGain) gain = static_cast<float>(gain * (kMaxBandLoopGain / loudest));
         }
