@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,132 @@ TEST(SixLineReverbsTest, OctaveBandsDecayByTheirFactors) {
     // The tapped-input network's lines carry the whole loop: its mid band decays in the decay time.
     ScriptedReverb plugin(reverb3Line(kDecay, 100.0f, 2.0f, 8000.0f, 0.5f, 0.0f, 1.0f, "0"), kRate);
     EXPECT_NEAR(octaveBandRT60(plugin.impulse(2.0).left, kRate, 1000.0), kDecay, 0.15 * kDecay);
+}
+
+// A reverb built directly with every argument of its script line given, in script order.
+struct Built {
+    const char* name;
+    std::unique_ptr<EffectBase> (*make)();
+};
+const Built kBuilt[] = {
+    {"Reverb3, tapped-input network", [] { return std::unique_ptr<EffectBase>(new Reverb3()); }},
+    {"Reverb3, all-pass network",
+     [] {
+         auto reverb = std::make_unique<Reverb3>();
+         reverb->networkChoice = Reverb3::kAllpassChoice;
+         return std::unique_ptr<EffectBase>(std::move(reverb));
+     }},
+    {"AllpassReverb1", [] { return std::unique_ptr<EffectBase>(new AllpassReverb1()); }},
+};
+
+void setArguments(EffectBase& effect, const std::vector<float>& values) {
+    for (size_t k = 0; k < values.size(); ++k) *effect.argumentField(static_cast<int32_t>(k)) = values[k];
+}
+
+bool isAllpassForm(const Built& form) {
+    return std::string(form.name).find("all-pass") != std::string::npos;
+}
+
+TEST(SixLineReverbsTest, ThirtySecondsOfNoiseAtTheEndsOfEveryRangeStayFiniteAndBounded) {
+    // In range here: decay 0 to 100 s, crossovers and corners 20 Hz to 20 kHz, band factors
+    // 0.1 to 10, delays 0 to 1 s, gains and switches 0 to 1, modulation rates 0 to 20 Hz, depths 0 to
+    // 0.025 s. Wet stays 1 at the low end, or nothing would be heard.
+    const struct {
+        const char* what;
+        std::vector<float> reverb3, allpass;
+    } cases[] = {
+        {"low ends",
+         {0, 20, 0.1f, 20, 0.1f, 0, 20, 20, 0, 1, 0, 0, 0, 0},
+         {0, 20, 0.1f, 20, 0.1f, 0, 20, 20, 0, 1, 0, 0, 0, 0}},
+        {"high ends",
+         {100, 20000, 10, 20000, 10, 1, 20000, 20000, 1, 1, 1, 1, 1, 1},
+         {100, 20000, 10, 20000, 10, 1, 20000, 20000, 1, 1, 20, 0.025f, 20, 0.025f}},
+        {"long bands the wrong way round",
+         {100, 20000, 10, 20, 10, 0, 20, 20000, 1, 1, 1, 0.3f, 1, 1},
+         {100, 20000, 10, 20, 10, 0, 20, 20000, 1, 1, 0.1f, 0.025f, 7, 0.01f}},
+    };
+    for (const Built& form : kBuilt) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(form.name) + ", " + c.what);
+            std::unique_ptr<EffectBase> effect = form.make();
+            const bool reverb3 = dynamic_cast<Reverb3*>(effect.get()) != nullptr;
+            setArguments(*effect, reverb3 ? c.reverb3 : c.allpass);
+            if (reverb3 && isAllpassForm(form)) static_cast<Reverb3&>(*effect).networkChoice = Reverb3::kAllpassChoice;
+            const NoiseReport report = runNoise(*effect, 44100.0f, 30.0);
+            EXPECT_TRUE(report.finite) << "noise seed " << report.seed << ", sample " << report.firstBad;
+            EXPECT_LT(report.peak, 1000.0f) << "noise seed " << report.seed;
+        }
+    }
+}
+
+TEST(SixLineReverbsTest, ArgumentsThatAreNotFiniteNeverPoisonTheReverb) {
+    const float bad[] = {kNaN, kInf, -kInf};
+    const std::vector<float> sane[] = {{0.4f, 240, 2, 3600, 0.7f, 0.016f, 20, 20000, 0, 1, 1, 0.5f, 1, 1},
+                                       {0.4f, 240, 2, 3600, 0.7f, 0.016f, 20, 20000, 0, 1, 0.3f, 0.001f, 5, 0.001f}};
+    for (int32_t which = 0; which < 2; ++which) {
+        const Built& form = which == 0 ? kBuilt[0] : kBuilt[2];
+        for (int32_t field = 0; field < 14; ++field) {
+            for (float value : bad) {
+                SCOPED_TRACE(std::string(form.name) + ", argument " + std::to_string(field + 1) + " = " +
+                             std::to_string(value));
+                std::unique_ptr<EffectBase> effect = form.make();
+                setArguments(*effect, sane[which]);
+                *effect->argumentField(field) = value;
+                const NoiseReport report = runNoise(*effect, 44100.0f, 0.1, 1.0f, 3, 0.0);
+                EXPECT_TRUE(report.finite) << "noise seed " << report.seed << ", sample " << report.firstBad;
+
+                // Sane again: the old sound dies away and an impulse rings with the sane decay.
+                setArguments(*effect, sane[which]);
+                std::vector<float> ir(static_cast<size_t>(0.9 * 44100), 0.0f);
+                for (float& s : ir) effect->processSample(&s, &s, 0.0f, 0.0f);
+                std::fill(ir.begin(), ir.end(), 0.0f);
+                ir[0] = 1.0f;
+                for (float& s : ir) {
+                    float right = s;
+                    effect->processSample(&s, &right, s, right);
+                }
+                const double rt = measureRT60(ir, 44100.0, -5.0, -25.0);
+                EXPECT_GT(rt, 0.25);
+                EXPECT_LT(rt, 0.8);
+            }
+        }
+    }
+}
+
+TEST(SixLineReverbsTest, TransparentExactlyWithoutWetAndWithFullDry) {
+    for (const Built& form : kBuilt) {
+        std::unique_ptr<EffectBase> effect = form.make();
+        EXPECT_FALSE(effect->isTransparent()) << form.name; // wet 1 by default
+        *effect->argumentField(9) = 0.0f;
+        EXPECT_TRUE(effect->isTransparent()) << form.name;
+        *effect->argumentField(8) = 0.9f;
+        EXPECT_FALSE(effect->isTransparent()) << form.name;
+    }
+}
+
+TEST(SixLineReverbsTest, ProcessingNeverAllocatesWhateverTheArgumentsDo) {
+    for (const Built& form : kBuilt) {
+        SCOPED_TRACE(form.name);
+        std::unique_ptr<EffectBase> effect = form.make();
+        effect->setSampleRate(48000.0f);
+        effect->reset();
+        std::mt19937 random(11);
+        std::uniform_real_distribution<float> uniform(0.0f, 1.0f);
+        AllocationCounter counter;
+        counter.start();
+        float l = 0.0f, r = 0.0f;
+        for (int32_t i = 0; i < 40000; ++i) {
+            if (i % 300 == 0) {
+                // Every argument anywhere in its range or far beyond it.
+                for (int32_t k = 0; k < 14; ++k) {
+                    const float u = uniform(random);
+                    *effect->argumentField(k) = u < 0.1f ? 1.0e6f * u : (u < 0.2f ? kNaN : 2.0f * u);
+                }
+            }
+            effect->processSample(&l, &r, 0.25f, -0.25f);
+        }
+        EXPECT_EQ(counter.stop(), 0);
+    }
 }
 
 } // namespace
