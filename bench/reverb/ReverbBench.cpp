@@ -1,6 +1,7 @@
 #include "reverb/effects/FDNReverb4Effect.h"
 #include "reverb/effects/FDNReverbEffect16.h"
 #include "reverb/effects/FDNReverbEffectMultiChannel16.h"
+#include "bench/reverb/ReverbBenchKit.h"
 #include "tests/reverb/support/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
@@ -19,31 +20,7 @@
 
 namespace {
 
-constexpr int kCall = 512;
-
-struct Audio {
-    std::vector<float> inL, inR, left, right;
-    Audio() : inL(kCall), inR(kCall), left(kCall), right(kCall) {
-        for (int i = 0; i < kCall; ++i) {
-            inL[i] = static_cast<float>(std::sin(0.1 * i));
-            inR[i] = static_cast<float>(std::cos(0.13 * i));
-        }
-    }
-    void call(TESK::EffectBase& effect) {
-        std::copy(inL.begin(), inL.end(), left.begin());
-        std::copy(inR.begin(), inR.end(), right.begin());
-        for (int i = 0; i < kCall; ++i) effect.processSample(&left[i], &right[i], left[i], right[i]);
-        benchmark::DoNotOptimize(left.data());
-        benchmark::DoNotOptimize(right.data());
-    }
-};
-
-// Nanoseconds of CPU time of the calling thread.
-double threadNs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
-}
+using namespace TESK::bench;
 
 void configure(TESK::FDNReverb4Effect& effect, float decay, float size) {
     effect.decayTime = decay;
@@ -53,12 +30,6 @@ void configure(TESK::FDNReverb4Effect& effect, float decay, float size) {
     effect.seed = 1.0f;
     effect.setSampleRate(44100.0f);
     effect.reset();
-}
-
-void perSample(benchmark::State& state) {
-    state.SetItemsProcessed(state.iterations() * kCall);
-    state.counters["perSample"] = benchmark::Counter(kCall, benchmark::Counter::kIsIterationInvariantRate |
-                                                                benchmark::Counter::kInvert);
 }
 
 // FDNReverb4Effect(1.0, size, 1, 0.5, 1) per sample and through the block form (as the engine runs an effect
