@@ -30,7 +30,8 @@ float usableEarlySize(float size) {
 
 // A sample-count product held within what a ring can hold before it becomes an integer.
 int32_t wholeSamples(double samples) {
-    return static_cast<int32_t>(std::clamp(samples, 0.0, static_cast<double>(EfficientDelayLine::kMaxDelaySamples)));
+    return static_cast<int32_t>(
+        std::clamp(samples, 0.0, static_cast<double>(EfficientDelayLine::kMaxDelaySamples)));
 }
 
 // Writes x into line and answers the sample its delay delivers.
@@ -119,7 +120,8 @@ void EfficientFDN6::recalculate() {
             reverb::resizeWithinRing(diffusionA[k], diffusionRing);
             reverb::resizeWithinRing(diffusionB[k], diffusionRing);
         }
-        tapGain[k] = decayTime > 0.0f ? fastPow2(-3.0f * diffusionA[k].delayTime / decayTime * 3.321928f) : 0.0f;
+        tapGain[k] =
+            decayTime > 0.0f ? fastPow2(-3.0f * diffusionA[k].delayTime / decayTime * 3.321928f) : 0.0f;
     }
     inputLine.delayTime = static_cast<float>(largestTap) / sampleRate + 0.0001f;
     if (inputRing > 0) reverb::resizeWithinRing(inputLine, inputRing);
@@ -135,7 +137,8 @@ void EfficientFDN6::silence() {
 }
 
 void EfficientFDN6::process(float* outL, float* outR, float inL, float) {
-    float u = -(1.0f / 3.0f) * (((((lineOut[0] + lineOut[1]) + lineOut[2]) + lineOut[3]) + lineOut[4]) + lineOut[5]);
+    float u = -(1.0f / 3.0f) *
+              (((((lineOut[0] + lineOut[1]) + lineOut[2]) + lineOut[3]) + lineOut[4]) + lineOut[5]);
     if (!std::isfinite(u)) {
         // Something overflowed inside the loop: start again from silence rather than keep it.
         silence();
@@ -174,8 +177,10 @@ void EfficientFDN6::process(float* outL, float* outR, float inL, float) {
     }
     stepBandOffsets(high, low);
 
-    *outL = 0.5773f * ((tapBehind(0, outputTap[0]) - tapBehind(2, outputTap[2])) + tapBehind(4, outputTap[4]));
-    *outR = 0.6666661f * ((tapBehind(1, outputTap[1]) - tapBehind(3, outputTap[3])) + tapBehind(5, outputTap[5]));
+    *outL =
+        0.5773f * ((tapBehind(0, outputTap[0]) - tapBehind(2, outputTap[2])) + tapBehind(4, outputTap[4]));
+    *outR =
+        0.6666661f * ((tapBehind(1, outputTap[1]) - tapBehind(3, outputTap[3])) + tapBehind(5, outputTap[5]));
 }
 
 } // namespace TESK

@@ -66,8 +66,10 @@ void EfficientFDN6Allpass::silence() {
 }
 
 void EfficientFDN6Allpass::refreshModulators() {
-    const float depth1 = reverb::clampedLength(reverb::keepFinite(modDepth1, goodDepth1), kMaxModulationDepth);
-    const float depth2 = reverb::clampedLength(reverb::keepFinite(modDepth2, goodDepth2), kMaxModulationDepth);
+    const float depth1 =
+        reverb::clampedLength(reverb::keepFinite(modDepth1, goodDepth1), kMaxModulationDepth);
+    const float depth2 =
+        reverb::clampedLength(reverb::keepFinite(modDepth2, goodDepth2), kMaxModulationDepth);
     const float rate1 = reverb::keepFinite(modRate1, goodRate1);
     const float rate2 = reverb::keepFinite(modRate2, goodRate2);
     for (Modulator2& modulator : modulators) {
@@ -110,8 +112,10 @@ void EfficientFDN6Allpass::process(float* outL, float* outR, float inL, float in
     }
     stepBandOffsets(high, low);
 
-    *outL = 0.5773f * ((tapBehind(0, outputTap[0]) - tapBehind(2, outputTap[2])) + tapBehind(4, outputTap[4]));
-    *outR = 0.5773f * ((tapBehind(1, outputTap[1]) - tapBehind(3, outputTap[3])) + tapBehind(5, outputTap[5]));
+    *outL =
+        0.5773f * ((tapBehind(0, outputTap[0]) - tapBehind(2, outputTap[2])) + tapBehind(4, outputTap[4]));
+    *outR =
+        0.5773f * ((tapBehind(1, outputTap[1]) - tapBehind(3, outputTap[3])) + tapBehind(5, outputTap[5]));
 }
 
 } // namespace TESK

@@ -40,10 +40,10 @@ public:
     void process(float* outL, float* outR, float inL, float inR);
 
     Modulator2 modulators[kLines];
-    float modRate1 = 0.3f;  // Hz
-    float modRate2 = 5.0f;  // Hz
-    float modDepth1 = 0.0f; // seconds
-    float modDepth2 = 0.0f; // seconds
+    float modRate1 = 0.3f;           // Hz
+    float modRate2 = 5.0f;           // Hz
+    float modDepth1 = 0.0f;          // seconds
+    float modDepth2 = 0.0f;          // seconds
     float lowCrossoverSlope = 0.0f;  // Hz per 0.2 x line index
     float highCrossoverSlope = 0.0f; // Hz per 0.2 x line index
     float allpassesOn = 1.0f;        // line-output all-passes on when not 0

@@ -135,8 +135,10 @@ double SixLineBandNetwork::bandPeak(int32_t k) const {
     for (int32_t j = 0; j < kPeakPoints; ++j) {
         // Each one-pole low-pass is a0 / (1 + b1 e^-iw).
         const std::complex<double> zInverse(peakCos[j], -peakSin[j]);
-        const std::complex<double> highLp = static_cast<double>(h.a0) / (1.0 + static_cast<double>(h.b1) * zInverse);
-        const std::complex<double> lowLp = static_cast<double>(l.a0) / (1.0 + static_cast<double>(l.b1) * zInverse);
+        const std::complex<double> highLp =
+            static_cast<double>(h.a0) / (1.0 + static_cast<double>(h.b1) * zInverse);
+        const std::complex<double> lowLp =
+            static_cast<double>(l.a0) / (1.0 + static_cast<double>(l.b1) * zInverse);
         peak = std::max(peak, std::abs(1.0 + hc * (1.0 - highLp)) * std::abs(1.0 + lc * lowLp));
     }
     return peak;
@@ -148,7 +150,8 @@ void SixLineBandNetwork::tabulatePeakGrid() {
     const double ratio = 0.5 * rate / lowest;
     for (int32_t j = 0; j < kPeakPoints; ++j) {
         // The first point is direct current, the last half the rate.
-        const double hz = j == 0 ? 0.0 : lowest * std::pow(ratio, static_cast<double>(j - 1) / (kPeakPoints - 2));
+        const double hz =
+            j == 0 ? 0.0 : lowest * std::pow(ratio, static_cast<double>(j - 1) / (kPeakPoints - 2));
         const double w = 2.0 * M_PI * hz / rate;
         peakCos[j] = std::cos(w);
         peakSin[j] = std::sin(w);

@@ -46,7 +46,8 @@ public:
     // every band filter's rate.
     void setSampleRate(bool recalculate, float rate) override;
     // Stores the four band settings, then recalculate().
-    virtual void setBands(float lowDecayFactor, float highDecayFactor, float lowCrossover, float highCrossover);
+    virtual void setBands(float lowDecayFactor, float highDecayFactor, float lowCrossover,
+                          float highCrossover);
 
     // Zeroes every memory of the network (lines, line outputs, all-passes, band filters): what a step does
     // when a value that is not finite turned up, so the network starts again from silence.

@@ -82,11 +82,20 @@ bool AllpassReverb1::isTransparent() {
 }
 
 float* AllpassReverb1::argumentField(int32_t position) {
-    float* const fields[kArgumentCount] = {&decayTime,         &lowCrossover,     &lowDecayFactor,
-                                           &highCrossover,     &highDecayFactor,  &postDelay,
-                                           &highPassFrequency, &lowPassFrequency, &dry,
-                                           &wet,               &network.modRate1, &network.modDepth1,
-                                           &network.modRate2,  &network.modDepth2};
+    float* const fields[kArgumentCount] = {&decayTime,
+                                           &lowCrossover,
+                                           &lowDecayFactor,
+                                           &highCrossover,
+                                           &highDecayFactor,
+                                           &postDelay,
+                                           &highPassFrequency,
+                                           &lowPassFrequency,
+                                           &dry,
+                                           &wet,
+                                           &network.modRate1,
+                                           &network.modDepth1,
+                                           &network.modRate2,
+                                           &network.modDepth2};
     return position >= 0 && position < kArgumentCount ? fields[position] : nullptr;
 }
 

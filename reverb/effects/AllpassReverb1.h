@@ -48,23 +48,24 @@ public:
     float* argumentField(int32_t position) override;
     int32_t argumentCount() const override;
 
-    float decayTime = 1.8f;    // seconds; script argument 1
-    float lowCrossover = 240;  // Hz; argument 2
-    float lowDecayFactor = 2;  // argument 3
-    float highCrossover = 3600; // Hz; argument 4
-    float highDecayFactor = 0.7f; // argument 5
-    float postDelay = 0.016f;  // seconds; argument 6
-    float dry = 1.0f;          // argument 9
-    float wet = 1.0f;          // argument 10
-    float highPassFrequency = 20.0f;    // Hz; argument 7
-    float lowPassFrequency = 20000.0f;  // Hz; argument 8
+    float decayTime = 1.8f;            // seconds; script argument 1
+    float lowCrossover = 240;          // Hz; argument 2
+    float lowDecayFactor = 2;          // argument 3
+    float highCrossover = 3600;        // Hz; argument 4
+    float highDecayFactor = 0.7f;      // argument 5
+    float postDelay = 0.016f;          // seconds; argument 6
+    float dry = 1.0f;                  // argument 9
+    float wet = 1.0f;                  // argument 10
+    float highPassFrequency = 20.0f;   // Hz; argument 7
+    float lowPassFrequency = 20000.0f; // Hz; argument 8
     ReverbOutputStage output;
     EfficientFDN6Allpass network;
 
 private:
     void checkParameters();
 
-    float goodDecay = 1.8f, goodLowX = 240.0f, goodLowFactor = 2.0f, goodHighX = 3600.0f, goodHighFactor = 0.7f;
+    float goodDecay = 1.8f, goodLowX = 240.0f, goodLowFactor = 2.0f, goodHighX = 3600.0f,
+          goodHighFactor = 0.7f;
     float goodDry = 1.0f, goodWet = 1.0f, goodHighPass = 20.0f, goodLowPass = 20000.0f;
 };
 

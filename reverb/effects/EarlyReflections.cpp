@@ -21,14 +21,12 @@ constexpr const char* kSignsL1 = "--+-++-++-++-+--++-++++-++--+++++-+-----+-+---
 constexpr const char* kSignsR1 = "++---++++--++++++++++-+-+-+---++-+++--+-+--++++++---++----+-+-+-";
 
 // Tap positions of the second pair in units of 8 samples at 44.1 kHz, and their signs.
-constexpr int32_t kTableL2[EarlyReflections::kOutputTaps] = {7,   40,  59,  99,  132, 150, 188, 215,
-                                                              260, 262, 292, 330, 374, 390, 413, 444,
-                                                              487, 511, 545, 580, 588, 632, 644, 688,
-                                                              705, 752, 777, 790, 839, 865, 878, 914};
-constexpr int32_t kTableR2[EarlyReflections::kOutputTaps] = {6,   51,  68,  110, 124, 158, 175, 207,
-                                                              236, 269, 296, 335, 352, 397, 415, 450,
-                                                              482, 521, 540, 552, 609, 610, 658, 678,
-                                                              705, 735, 764, 806, 818, 854, 888, 907};
+constexpr int32_t kTableL2[EarlyReflections::kOutputTaps] = {
+    7,   40,  59,  99,  132, 150, 188, 215, 260, 262, 292, 330, 374, 390, 413, 444,
+    487, 511, 545, 580, 588, 632, 644, 688, 705, 752, 777, 790, 839, 865, 878, 914};
+constexpr int32_t kTableR2[EarlyReflections::kOutputTaps] = {
+    6,   51,  68,  110, 124, 158, 175, 207, 236, 269, 296, 335, 352, 397, 415, 450,
+    482, 521, 540, 552, 609, 610, 658, 678, 705, 735, 764, 806, 818, 854, 888, 907};
 constexpr const char* kSignsL2 = "+++++--+-+---++---+-----+-+-++-+";
 constexpr const char* kSignsR2 = "--+-+--++-+--+--+-+-+--+-++--++-";
 
@@ -53,7 +51,8 @@ template <int32_t N>
 float tapSum(const EfficientDelayLine& line, const int32_t (&taps)[N], const float (&signs)[N]) {
     const uint32_t newest = line.writeIndex - 1u;
     float sum = 0.0f;
-    for (int32_t k = 0; k < N; ++k) sum += signs[k] * line.buffer[(newest - static_cast<uint32_t>(taps[k])) & line.mask];
+    for (int32_t k = 0; k < N; ++k)
+        sum += signs[k] * line.buffer[(newest - static_cast<uint32_t>(taps[k])) & line.mask];
     return sum;
 }
 

@@ -57,9 +57,9 @@ void Reverb3::checkParameters() {
     const float allpasses = reverb::keepFinite(lineAllpasses, goodLineAllpasses);
     EfficientFDN6& n = sixLine;
     const bool decayChanged = decay != n.decayTime;
-    if (decayChanged || allpasses != n.lineAllpasses || second != n.secondDiffusion || choice != n.earlySize ||
-        lowX != n.lowCrossover || highX != n.highCrossover || lowFactor != n.lowDecayFactor ||
-        highFactor != n.highDecayFactor) {
+    if (decayChanged || allpasses != n.lineAllpasses || second != n.secondDiffusion ||
+        choice != n.earlySize || lowX != n.lowCrossover || highX != n.highCrossover ||
+        lowFactor != n.lowDecayFactor || highFactor != n.highDecayFactor) {
         n.lineAllpasses = allpasses;
         n.secondDiffusion = second;
         n.earlySize = choice;
@@ -144,9 +144,9 @@ bool Reverb3::isTransparent() {
 
 float* Reverb3::argumentField(int32_t position) {
     float* const fields[kArgumentCount] = {
-        &decayTime,         &lowCrossover,     &lowDecayFactor, &highCrossover,    &highDecayFactor,
-        &preDelay,          &highPassFrequency, &lowPassFrequency, &dry,           &wet,
-        &earlyReflections,  &networkChoice,    &secondDiffusion, &lineAllpasses};
+        &decayTime,        &lowCrossover,      &lowDecayFactor,   &highCrossover, &highDecayFactor,
+        &preDelay,         &highPassFrequency, &lowPassFrequency, &dry,           &wet,
+        &earlyReflections, &networkChoice,     &secondDiffusion,  &lineAllpasses};
     return position >= 0 && position < kArgumentCount ? fields[position] : nullptr;
 }
 

@@ -62,20 +62,20 @@ public:
     // True when the all-pass network is the one in use.
     bool usesAllpassNetwork() const { return useAllpass; }
 
-    float decayTime = 1.8f;          // seconds; script argument 1
-    float lowCrossover = 240.0f;     // Hz; argument 2
-    float lowDecayFactor = 2.0f;     // argument 3
-    float highCrossover = 3600.0f;   // Hz; argument 4
-    float highDecayFactor = 0.7f;    // argument 5
-    float preDelay = 0.016f;         // seconds; argument 6
-    float dry = 1.0f;                // argument 9
-    float wet = 1.0f;                // argument 10
-    float highPassFrequency = 20.0f; // Hz; argument 7
+    float decayTime = 1.8f;            // seconds; script argument 1
+    float lowCrossover = 240.0f;       // Hz; argument 2
+    float lowDecayFactor = 2.0f;       // argument 3
+    float highCrossover = 3600.0f;     // Hz; argument 4
+    float highDecayFactor = 0.7f;      // argument 5
+    float preDelay = 0.016f;           // seconds; argument 6
+    float dry = 1.0f;                  // argument 9
+    float wet = 1.0f;                  // argument 10
+    float highPassFrequency = 20.0f;   // Hz; argument 7
     float lowPassFrequency = 20000.0f; // Hz; argument 8
-    float earlyReflections = 0.0f;   // argument 11
-    float networkChoice = 0.0f;      // argument 12
-    float secondDiffusion = 1.0f;    // argument 13
-    float lineAllpasses = 0.0f;      // argument 14
+    float earlyReflections = 0.0f;     // argument 11
+    float networkChoice = 0.0f;        // argument 12
+    float secondDiffusion = 1.0f;      // argument 13
+    float lineAllpasses = 0.0f;        // argument 14
     EfficientFDN6 sixLine;
     EfficientFDN6Allpass allpassNetwork;
     EarlyReflections early;
@@ -88,7 +88,8 @@ private:
 
     bool useAllpass = false;
     int32_t fadeRemaining = 0; // samples of the crossfade still to run
-    float goodDecay = 1.8f, goodLowX = 240.0f, goodLowFactor = 2.0f, goodHighX = 3600.0f, goodHighFactor = 0.7f;
+    float goodDecay = 1.8f, goodLowX = 240.0f, goodLowFactor = 2.0f, goodHighX = 3600.0f,
+          goodHighFactor = 0.7f;
     float goodDry = 1.0f, goodWet = 1.0f, goodHighPass = 20.0f, goodLowPass = 20000.0f;
     float goodChoice = 0.0f, goodSecondDiffusion = 1.0f, goodLineAllpasses = 0.0f;
 };

@@ -18,7 +18,7 @@ namespace TESK {
 // sample: 2 line writes and reads and 2 stereo biquad steps with gliding coefficients.
 class ReverbOutputStage {
 public:
-    static constexpr float kMaxDelay = 1.0f;            // seconds
+    static constexpr float kMaxDelay = 1.0f;           // seconds
     static constexpr float kDelayedGain = 0.15848932f; // -16 dB
 
     ReverbOutputStage();

@@ -52,8 +52,8 @@ double loudestLoop(const SixLineBandNetwork& n, int32_t k) {
     for (int32_t j = 0; j <= 4000; ++j) {
         const double w = M_PI * j / 4000.0;
         const std::complex<double> zInverse = std::polar(1.0, -w);
-        const std::complex<double> hp =
-            1.0 - static_cast<double>(n.highBand[k].a0) / (1.0 + static_cast<double>(n.highBand[k].b1) * zInverse);
+        const std::complex<double> hp = 1.0 - static_cast<double>(n.highBand[k].a0) /
+                                                  (1.0 + static_cast<double>(n.highBand[k].b1) * zInverse);
         const std::complex<double> lp =
             static_cast<double>(n.lowBand[k].a0) / (1.0 + static_cast<double>(n.lowBand[k].b1) * zInverse);
         const double high = std::abs(1.0 + hp * (static_cast<double>(n.highCorrection[k]) - 1.0));
@@ -165,10 +165,10 @@ TEST(SixLineNetworksTest, NoBandSettingLetsALoopReachOne) {
     const struct {
         float decay, lowFactor, highFactor, lowX, highX;
     } cases[] = {
-        {1.8f, 0.0f, 0.7f, 240.0f, 3600.0f},    {1.8f, -1.0f, -3.0f, 240.0f, 3600.0f},
-        {1.8f, 3.0f, 3.0f, 3600.0f, 240.0f},    {20.0f, 3.0f, 3.0f, 1000.0f, 1000.0f},
+        {1.8f, 0.0f, 0.7f, 240.0f, 3600.0f},      {1.8f, -1.0f, -3.0f, 240.0f, 3600.0f},
+        {1.8f, 3.0f, 3.0f, 3600.0f, 240.0f},      {20.0f, 3.0f, 3.0f, 1000.0f, 1000.0f},
         {1.0e6f, 100.0f, 100.0f, 500.0f, 600.0f}, {5.0f, kInf, kInf, 240.0f, 3600.0f},
-        {5.0f, kNaN, 2.0f, kNaN, 3600.0f},      {5.0f, 1.0e30f, 1.0e-30f, -50.0f, 1.0e9f},
+        {5.0f, kNaN, 2.0f, kNaN, 3600.0f},        {5.0f, 1.0e30f, 1.0e-30f, -50.0f, 1.0e9f},
     };
     for (const auto& c : cases) {
         for (int32_t which = 0; which < 2; ++which) {
@@ -181,8 +181,8 @@ TEST(SixLineNetworksTest, NoBandSettingLetsALoopReachOne) {
             n->setBands(c.lowFactor, c.highFactor, c.lowX, c.highX);
             for (int32_t k = 0; k < 6; ++k) {
                 EXPECT_LT(loudestLoop(*n, k), 1.0)
-                    << which << " line " << k << ": " << c.decay << " " << c.lowFactor << " " << c.highFactor << " "
-                    << c.lowX << " " << c.highX;
+                    << which << " line " << k << ": " << c.decay << " " << c.lowFactor << " " << c.highFactor
+                    << " " << c.lowX << " " << c.highX;
             }
         }
     }
@@ -208,8 +208,11 @@ TEST(SixLineNetworksTest, ModulationReachesTheLineModulatorsWithin128StepsCapped
     EXPECT_EQ(n.modulators[0].rate2, 5.0f);
     const struct {
         float depth1, expected;
-    } cases[] = {{0.002f, 0.002f}, {10.0f, EfficientFDN6Allpass::kMaxModulationDepth}, {kNaN, 0.025f},
-                 {-1.0f, 0.0f},    {kInf, 0.0f}};
+    } cases[] = {{0.002f, 0.002f},
+                 {10.0f, EfficientFDN6Allpass::kMaxModulationDepth},
+                 {kNaN, 0.025f},
+                 {-1.0f, 0.0f},
+                 {kInf, 0.0f}};
     for (const auto& c : cases) {
         const float before = n.modulators[3].depth1;
         n.modDepth1 = c.depth1;

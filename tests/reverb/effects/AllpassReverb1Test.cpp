@@ -38,7 +38,8 @@ TEST(AllpassReverb1Test, TheWetSignalIsTheNetworkPostDelayedAndSixteenDecibelsDo
         reverb.dry = 0.0f;
         reverb.postDelay = c.postDelay;
         reverb.lowPassFrequency = 1.0e6f;
-        const StereoResponse ir = captureImpulseResponse(reverb, static_cast<float>(c.rate), 0.5 + 5001.0 / c.rate);
+        const StereoResponse ir =
+            captureImpulseResponse(reverb, static_cast<float>(c.rate), 0.5 + 5001.0 / c.rate);
 
         auto match = [&](int32_t lag) {
             double cross = 0.0, own = 0.0;
@@ -55,7 +56,8 @@ TEST(AllpassReverb1Test, TheWetSignalIsTheNetworkPostDelayedAndSixteenDecibelsDo
         EXPECT_EQ(best, c.lag);
         EXPECT_NEAR(match(c.lag), std::pow(10.0, -16.0 / 20.0), 0.02 * std::pow(10.0, -16.0 / 20.0));
         // Nothing arrives before the post-delay.
-        for (int32_t i = 0; i < c.lag; ++i) ASSERT_LT(std::abs(ir.left[static_cast<size_t>(i)]), 1.0e-12f) << i;
+        for (int32_t i = 0; i < c.lag; ++i)
+            ASSERT_LT(std::abs(ir.left[static_cast<size_t>(i)]), 1.0e-12f) << i;
     }
 }
 

@@ -65,22 +65,28 @@ TEST(Reverb3Test, EarlyReflectionsArriveAtTheTapTableAfterThePreDelay) {
                     expected.insert(at);
                     const double level = (signs[k] == '-' ? -1.0 : 1.0) * std::pow(10.0, -3.0 * k / 128.0) *
                                          std::pow(10.0, -1.0 / 20.0) * std::pow(10.0, -16.0 / 20.0);
-                    EXPECT_NEAR(out[static_cast<size_t>(at)], level, 0.03 * std::abs(level)) << side << " tap " << k;
+                    EXPECT_NEAR(out[static_cast<size_t>(at)], level, 0.03 * std::abs(level))
+                        << side << " tap " << k;
                 }
                 // Nothing else of that size: the 32 loudest samples are the taps.
                 std::vector<int64_t> order(out.size());
                 std::iota(order.begin(), order.end(), 0);
-                std::partial_sort(order.begin(), order.begin() + 32, order.end(), [&out](int64_t a, int64_t b) {
-                    return std::abs(out[static_cast<size_t>(a)]) > std::abs(out[static_cast<size_t>(b)]);
-                });
+                std::partial_sort(
+                    order.begin(), order.begin() + 32, order.end(), [&out](int64_t a, int64_t b) {
+                        return std::abs(out[static_cast<size_t>(a)]) > std::abs(out[static_cast<size_t>(b)]);
+                    });
                 EXPECT_EQ(std::set<int64_t>(order.begin(), order.begin() + 32), expected) << side;
                 // Before the first reflection only the filters' anti-denormal offsets.
                 EXPECT_LT(std::abs(out[static_cast<size_t>(*expected.begin() - 1)]), 1.0e-12f) << side;
             }
             // The network's input taps, at the same rate.
             for (int32_t k = 0; k < 64; ++k) {
-                EXPECT_EQ(reverb.early.tapsL1[k], static_cast<int32_t>((4.0 * kNetworkLeftTable[k] + 176.4) * rate / 44100.0)) << k;
-                EXPECT_EQ(reverb.early.tapsR1[k], static_cast<int32_t>((4.0 * kNetworkRightTable[k] + 176.4) * rate / 44100.0)) << k;
+                EXPECT_EQ(reverb.early.tapsL1[k],
+                          static_cast<int32_t>((4.0 * kNetworkLeftTable[k] + 176.4) * rate / 44100.0))
+                    << k;
+                EXPECT_EQ(reverb.early.tapsR1[k],
+                          static_cast<int32_t>((4.0 * kNetworkRightTable[k] + 176.4) * rate / 44100.0))
+                    << k;
             }
         }
     }
@@ -121,9 +127,7 @@ TEST(Reverb3Test, ChangingTheNetworkSwitchesCoresWithoutAClick) {
     // A steady low tone in, the choice moved while it plays: around the switch no sample jumps by more than
     // a third of the tone's level (a hard switch jumps by up to twice it), and the network in use follows
     // the choice.
-    const struct {
-        float from, to;
-    } cases[] = {{0.5f, 0.01f}, {0.01f, 0.0f}, {0.0f, 0.01f}, {0.01f, 0.7f}};
+    const struct { float from, to; } cases[] = {{0.5f, 0.01f}, {0.01f, 0.0f}, {0.0f, 0.01f}, {0.01f, 0.7f}};
     constexpr size_t kSwitch = 30000;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
@@ -137,7 +141,8 @@ TEST(Reverb3Test, ChangingTheNetworkSwitchesCoresWithoutAClick) {
         float steadyPeak = 0.0f;
         for (size_t i = 0; i < out.size(); ++i) {
             if (i == kSwitch) reverb.networkChoice = c.to;
-            float l = 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 150.0 * static_cast<double>(i) / 44100.0));
+            float l =
+                0.5f * static_cast<float>(std::sin(2.0 * M_PI * 150.0 * static_cast<double>(i) / 44100.0));
             float r = l;
             reverb.processSample(&l, &r, l, r);
             out[i] = l;
@@ -146,7 +151,8 @@ TEST(Reverb3Test, ChangingTheNetworkSwitchesCoresWithoutAClick) {
         EXPECT_EQ(reverb.usesAllpassNetwork(), c.to == Reverb3::kAllpassChoice);
         ASSERT_GT(steadyPeak, 0.0f);
         float switchStep = 0.0f;
-        for (size_t i = kSwitch; i < out.size(); ++i) switchStep = std::max(switchStep, std::abs(out[i] - out[i - 1]));
+        for (size_t i = kSwitch; i < out.size(); ++i)
+            switchStep = std::max(switchStep, std::abs(out[i] - out[i - 1]));
         EXPECT_LE(switchStep, steadyPeak / 3.0f);
     }
 }

@@ -24,15 +24,15 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 // defaults (Reverb3 with the given network choice and early reflections off).
 std::string reverb3Line(float decay, float lowX, float lowF, float highX, float highF, float dry, float wet,
                         const char* choice) {
-    return "Reverb3(" + std::to_string(decay) + ", " + std::to_string(lowX) + ", " + std::to_string(lowF) + ", " +
-           std::to_string(highX) + ", " + std::to_string(highF) + ", 0.016, 20, 20000, " + std::to_string(dry) +
-           ", " + std::to_string(wet) + ", 0, " + choice + ", 1, 0)";
+    return "Reverb3(" + std::to_string(decay) + ", " + std::to_string(lowX) + ", " + std::to_string(lowF) +
+           ", " + std::to_string(highX) + ", " + std::to_string(highF) + ", 0.016, 20, 20000, " +
+           std::to_string(dry) + ", " + std::to_string(wet) + ", 0, " + choice + ", 1, 0)";
 }
 
 std::string allpassLine(float decay, float lowX, float lowF, float highX, float highF, float dry, float wet) {
-    return "AllpassReverb1(" + std::to_string(decay) + ", " + std::to_string(lowX) + ", " + std::to_string(lowF) +
-           ", " + std::to_string(highX) + ", " + std::to_string(highF) + ", 0.016, 20, 20000, " +
-           std::to_string(dry) + ", " + std::to_string(wet) + ", 0.3, 0, 5, 0)";
+    return "AllpassReverb1(" + std::to_string(decay) + ", " + std::to_string(lowX) + ", " +
+           std::to_string(lowF) + ", " + std::to_string(highX) + ", " + std::to_string(highF) +
+           ", 0.016, 20, 20000, " + std::to_string(dry) + ", " + std::to_string(wet) + ", 0.3, 0, 5, 0)";
 }
 
 // The three reverb forms a script can ask for: Reverb3 with either network, AllpassReverb1.
@@ -45,10 +45,8 @@ const Form kForms[] = {
      [](float d, float lx, float lf, float hx, float hf, float dry, float wet) {
          return reverb3Line(d, lx, lf, hx, hf, dry, wet, "0.5");
      }},
-    {"Reverb3, all-pass network",
-     [](float d, float lx, float lf, float hx, float hf, float dry, float wet) {
-         return reverb3Line(d, lx, lf, hx, hf, dry, wet, "0.01");
-     }},
+    {"Reverb3, all-pass network", [](float d, float lx, float lf, float hx, float hf, float dry,
+                                     float wet) { return reverb3Line(d, lx, lf, hx, hf, dry, wet, "0.01"); }},
     {"AllpassReverb1", allpassLine},
 };
 
@@ -83,21 +81,38 @@ TEST(SixLineReverbsTest, ScriptLinesOfFourteenArgumentsBuildAReverbWithATail) {
 TEST(SixLineReverbsTest, ArgumentsBindInScriptOrder) {
     Reverb3 reverb;
     expectArgumentFields(reverb, 14);
-    const float* reverbFields[] = {&reverb.decayTime,        &reverb.lowCrossover,     &reverb.lowDecayFactor,
-                                   &reverb.highCrossover,    &reverb.highDecayFactor,  &reverb.preDelay,
-                                   &reverb.highPassFrequency, &reverb.lowPassFrequency, &reverb.dry,
-                                   &reverb.wet,              &reverb.earlyReflections, &reverb.networkChoice,
-                                   &reverb.secondDiffusion,  &reverb.lineAllpasses};
+    const float* reverbFields[] = {&reverb.decayTime,
+                                   &reverb.lowCrossover,
+                                   &reverb.lowDecayFactor,
+                                   &reverb.highCrossover,
+                                   &reverb.highDecayFactor,
+                                   &reverb.preDelay,
+                                   &reverb.highPassFrequency,
+                                   &reverb.lowPassFrequency,
+                                   &reverb.dry,
+                                   &reverb.wet,
+                                   &reverb.earlyReflections,
+                                   &reverb.networkChoice,
+                                   &reverb.secondDiffusion,
+                                   &reverb.lineAllpasses};
     for (int32_t k = 0; k < 14; ++k) EXPECT_EQ(reverb.argumentField(k), reverbFields[k]) << k;
 
     AllpassReverb1 allpass;
     expectArgumentFields(allpass, 14);
-    const float* allpassFields[] = {
-        &allpass.decayTime,         &allpass.lowCrossover,     &allpass.lowDecayFactor, &allpass.highCrossover,
-        &allpass.highDecayFactor,   &allpass.postDelay,        &allpass.highPassFrequency,
-        &allpass.lowPassFrequency,  &allpass.dry,              &allpass.wet,
-        &allpass.network.modRate1,  &allpass.network.modDepth1, &allpass.network.modRate2,
-        &allpass.network.modDepth2};
+    const float* allpassFields[] = {&allpass.decayTime,
+                                    &allpass.lowCrossover,
+                                    &allpass.lowDecayFactor,
+                                    &allpass.highCrossover,
+                                    &allpass.highDecayFactor,
+                                    &allpass.postDelay,
+                                    &allpass.highPassFrequency,
+                                    &allpass.lowPassFrequency,
+                                    &allpass.dry,
+                                    &allpass.wet,
+                                    &allpass.network.modRate1,
+                                    &allpass.network.modDepth1,
+                                    &allpass.network.modRate2,
+                                    &allpass.network.modDepth2};
     for (int32_t k = 0; k < 14; ++k) EXPECT_EQ(allpass.argumentField(k), allpassFields[k]) << k;
 }
 
@@ -123,7 +138,8 @@ TEST(SixLineReverbsTest, OctaveBandsDecayByTheirFactors) {
         SCOPED_TRACE(form.name);
         const auto [plainLow, plainHigh] = bands(form.line(kDecay, 1000.0f, 1.0f, 1000.0f, 1.0f, 0.0f, 1.0f));
         for (const auto& c : cases) {
-            const std::string script = form.line(kDecay, 1000.0f, c.lowFactor, 1000.0f, c.highFactor, 0.0f, 1.0f);
+            const std::string script =
+                form.line(kDecay, 1000.0f, c.lowFactor, 1000.0f, c.highFactor, 0.0f, 1.0f);
             SCOPED_TRACE(script);
             const auto [low, high] = bands(script);
             EXPECT_NEAR(low / plainLow, c.lowFactor, 0.2 * c.lowFactor);
@@ -183,7 +199,8 @@ TEST(SixLineReverbsTest, ThirtySecondsOfNoiseAtTheEndsOfEveryRangeStayFiniteAndB
             std::unique_ptr<EffectBase> effect = form.make();
             const bool reverb3 = dynamic_cast<Reverb3*>(effect.get()) != nullptr;
             setArguments(*effect, reverb3 ? c.reverb3 : c.allpass);
-            if (reverb3 && isAllpassForm(form)) static_cast<Reverb3&>(*effect).networkChoice = Reverb3::kAllpassChoice;
+            if (reverb3 && isAllpassForm(form))
+                static_cast<Reverb3&>(*effect).networkChoice = Reverb3::kAllpassChoice;
             const NoiseReport report = runNoise(*effect, 44100.0f, 30.0);
             EXPECT_TRUE(report.finite) << "noise seed " << report.seed << ", sample " << report.firstBad;
             EXPECT_LT(report.peak, 1000.0f) << "noise seed " << report.seed;
@@ -193,8 +210,9 @@ TEST(SixLineReverbsTest, ThirtySecondsOfNoiseAtTheEndsOfEveryRangeStayFiniteAndB
 
 TEST(SixLineReverbsTest, ArgumentsThatAreNotFiniteNeverPoisonTheReverb) {
     const float bad[] = {kNaN, kInf, -kInf};
-    const std::vector<float> sane[] = {{0.4f, 240, 2, 3600, 0.7f, 0.016f, 20, 20000, 0, 1, 1, 0.5f, 1, 1},
-                                       {0.4f, 240, 2, 3600, 0.7f, 0.016f, 20, 20000, 0, 1, 0.3f, 0.001f, 5, 0.001f}};
+    const std::vector<float> sane[] = {
+        {0.4f, 240, 2, 3600, 0.7f, 0.016f, 20, 20000, 0, 1, 1, 0.5f, 1, 1},
+        {0.4f, 240, 2, 3600, 0.7f, 0.016f, 20, 20000, 0, 1, 0.3f, 0.001f, 5, 0.001f}};
     for (int32_t which = 0; which < 2; ++which) {
         const Built& form = which == 0 ? kBuilt[0] : kBuilt[2];
         for (int32_t field = 0; field < 14; ++field) {
