@@ -1,9 +1,10 @@
 #pragma once
 
 // What the reverb benchmarks share: a 512-frame host call run in place as the engine runs it, the thread's
-// CPU clock, the per-sample counter and the timing of single calls.
+// CPU clock, the per-sample counter, the timing of single calls and the memory of an instance.
 
 #include "dsp/effects/EffectBase.h"
+#include "tests/reverb/support/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -70,6 +71,21 @@ template <class Change> void timeCalls(benchmark::State& state, EffectBase& effe
         state.counters["worstCallNs"] = times.back();
         state.counters["p99CallNs"] = times[times.size() * 99 / 100];
     }
+}
+
+// "bytesHeld": the memory one instance holds after construction and a host rate of state.range(0).
+template <class Effect> void instanceBytes(benchmark::State& state) {
+    test::AllocationCounter counter;
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        counter.start();
+        auto* effect = new Effect();
+        effect->setSampleRate(static_cast<float>(state.range(0)));
+        bytes = counter.heldBytes();
+        counter.stop();
+        delete effect;
+    }
+    state.counters["bytesHeld"] = static_cast<double>(bytes);
 }
 
 } // namespace TESK::bench

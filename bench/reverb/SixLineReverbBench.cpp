@@ -1,7 +1,6 @@
 #include "bench/reverb/ReverbBenchKit.h"
 #include "reverb/effects/AllpassReverb1.h"
 #include "reverb/effects/Reverb3.h"
-#include "tests/reverb/support/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -107,19 +106,6 @@ void BM_AllpassReverb1_handOverCall(benchmark::State& state) {
 BENCHMARK(BM_AllpassReverb1_handOverCall)->Arg(1)->Arg(0)->UseManualTime();
 
 // Memory of one instance: construction and a host rate of 48 or 96 kHz.
-template <class Effect> void instanceBytes(benchmark::State& state) {
-    TESK::test::AllocationCounter counter;
-    int64_t bytes = 0;
-    for (auto _ : state) {
-        counter.start();
-        auto* effect = new Effect();
-        effect->setSampleRate(static_cast<float>(state.range(0)));
-        bytes = counter.heldBytes();
-        counter.stop();
-        delete effect;
-    }
-    state.counters["bytesHeld"] = static_cast<double>(bytes);
-}
 void BM_Reverb3_instanceBytes(benchmark::State& state) {
     instanceBytes<TESK::Reverb3>(state);
 }

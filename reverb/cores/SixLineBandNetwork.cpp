@@ -98,6 +98,20 @@ void SixLineBandNetwork::setBands(float lowFactor, float highFactor, float lowX,
     recalculate();
 }
 
+bool SixLineBandNetwork::bandsDiffer(const BandSettings& b) const {
+    return b.decay != decayTime || b.lowFactor != lowDecayFactor || b.highFactor != highDecayFactor ||
+           b.lowX != lowCrossover || b.highX != highCrossover;
+}
+
+void SixLineBandNetwork::takeBands(const BandSettings& b) {
+    lowDecayFactor = b.lowFactor;
+    highDecayFactor = b.highFactor;
+    lowCrossover = b.lowX;
+    highCrossover = b.highX;
+    if (b.decay != decayTime) setDecayTime(false, b.decay);
+    recalculate();
+}
+
 void SixLineBandNetwork::recalculateBands(const float (&lowX)[kLines], const float (&highX)[kLines]) {
     const float lowFactor = usableFactor(lowDecayFactor);
     const float highFactor = usableFactor(highDecayFactor);

@@ -2,6 +2,7 @@
 
 #include "dsp/blocks/Allpass.h"
 #include "dsp/blocks/OnePoleFilter.h"
+#include "reverb/cores/BandSettings.h"
 #include "reverb/cores/EfficientFDNBase.h"
 
 #include <cstdint>
@@ -48,6 +49,11 @@ public:
     // Stores the four band settings, then recalculate().
     virtual void setBands(float lowDecayFactor, float highDecayFactor, float lowCrossover,
                           float highCrossover);
+    // True when the decay time or one of the four band settings differs from what the network holds.
+    bool bandsDiffer(const BandSettings& bands) const;
+    // The owning effect's hand-over: the four band settings stored, the decay time set (without
+    // recalculating) when it differs, then recalculate().
+    void takeBands(const BandSettings& bands);
 
     // Zeroes every memory of the network (lines, line outputs, all-passes, band filters): what a step does
     // when a value that is not finite turned up, so the network starts again from silence.

@@ -24,8 +24,7 @@ AllpassReverb1::~AllpassReverb1() = default;
 void AllpassReverb1::setSampleRate(float rate) {
     EffectBase::setSampleRate(rate);
     if (!(rate > 0.0f) || sampleRate <= 0) return;
-    output.setSampleRate(sampleRate, reverb::keepFinite(highPassFrequency, goodHighPass),
-                         reverb::keepFinite(lowPassFrequency, goodLowPass));
+    output.setSampleRate(sampleRate, highPassFrequency, lowPassFrequency);
     network.setSampleRate(true, static_cast<float>(sampleRate));
     network.recalculate();
     network.clear();
@@ -36,23 +35,10 @@ void AllpassReverb1::updateParameters() {}
 
 void AllpassReverb1::checkParameters() {
     output.setDelay(postDelay);
-    const float decay = reverb::keepFinite(decayTime, goodDecay);
-    const float lowX = reverb::keepFinite(lowCrossover, goodLowX);
-    const float highX = reverb::keepFinite(highCrossover, goodHighX);
-    const float lowFactor = reverb::keepFinite(lowDecayFactor, goodLowFactor);
-    const float highFactor = reverb::keepFinite(highDecayFactor, goodHighFactor);
-    const bool decayChanged = decay != network.decayTime;
-    if (decayChanged || lowX != network.lowCrossover || highX != network.highCrossover ||
-        lowFactor != network.lowDecayFactor || highFactor != network.highDecayFactor) {
-        network.lowCrossover = lowX;
-        network.lowDecayFactor = lowFactor;
-        network.highCrossover = highX;
-        network.highDecayFactor = highFactor;
-        if (decayChanged) network.setDecayTime(false, decay);
-        network.recalculate();
-    }
-    output.setCorners(reverb::keepFinite(highPassFrequency, goodHighPass),
-                      reverb::keepFinite(lowPassFrequency, goodLowPass));
+    const BandSettings bands =
+        goodBands.sanitised(decayTime, lowCrossover, lowDecayFactor, highCrossover, highDecayFactor);
+    if (network.bandsDiffer(bands)) network.takeBands(bands);
+    output.setCorners(highPassFrequency, lowPassFrequency);
 }
 
 void AllpassReverb1::processSample(float* outL, float* outR, float inL, float inR) {
@@ -66,11 +52,7 @@ void AllpassReverb1::processSample(float* outL, float* outR, float inL, float in
     const float xR = finiteOrZero(inR);
     float wetL = 0.0f, wetR = 0.0f;
     network.process(&wetL, &wetR, xL, xR);
-    output.process(wetL, wetR);
-    const float dryGain = reverb::keepFinite(dry, goodDry);
-    const float wetGain = reverb::keepFinite(wet, goodWet);
-    *outL = finiteOrZero(xL * dryGain + wetL * wetGain);
-    *outR = finiteOrZero(xR * dryGain + wetR * wetGain);
+    output.mix(outL, outR, xL, xR, wetL, wetR, dry, wet);
 }
 
 void AllpassReverb1::reset() {

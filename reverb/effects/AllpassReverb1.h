@@ -64,9 +64,7 @@ public:
 private:
     void checkParameters();
 
-    float goodDecay = 1.8f, goodLowX = 240.0f, goodLowFactor = 2.0f, goodHighX = 3600.0f,
-          goodHighFactor = 0.7f;
-    float goodDry = 1.0f, goodWet = 1.0f, goodHighPass = 20.0f, goodLowPass = 20000.0f;
+    BandSettings goodBands;
 };
 
 } // namespace TESK

@@ -30,8 +30,7 @@ void Reverb3::setSampleRate(float rate) {
     sixLine.setSampleRate(true, r);
     sixLine.recalculate();
     sixLine.clear();
-    output.setSampleRate(sampleRate, reverb::keepFinite(highPassFrequency, goodHighPass),
-                         reverb::keepFinite(lowPassFrequency, goodLowPass));
+    output.setSampleRate(sampleRate, highPassFrequency, lowPassFrequency);
     allpassNetwork.setSampleRate(true, r);
     allpassNetwork.recalculate();
     allpassNetwork.clear();
@@ -47,34 +46,21 @@ void Reverb3::updateParameters() {
 void Reverb3::checkParameters() {
     output.setDelay(preDelay);
 
-    const float decay = reverb::keepFinite(decayTime, goodDecay);
-    const float lowX = reverb::keepFinite(lowCrossover, goodLowX);
-    const float highX = reverb::keepFinite(highCrossover, goodHighX);
-    const float lowFactor = reverb::keepFinite(lowDecayFactor, goodLowFactor);
-    const float highFactor = reverb::keepFinite(highDecayFactor, goodHighFactor);
+    const BandSettings bands =
+        goodBands.sanitised(decayTime, lowCrossover, lowDecayFactor, highCrossover, highDecayFactor);
     const float choice = reverb::keepFinite(networkChoice, goodChoice);
     const float second = reverb::keepFinite(secondDiffusion, goodSecondDiffusion);
     const float allpasses = reverb::keepFinite(lineAllpasses, goodLineAllpasses);
     EfficientFDN6& n = sixLine;
-    const bool decayChanged = decay != n.decayTime;
-    if (decayChanged || allpasses != n.lineAllpasses || second != n.secondDiffusion ||
-        choice != n.earlySize || lowX != n.lowCrossover || highX != n.highCrossover ||
-        lowFactor != n.lowDecayFactor || highFactor != n.highDecayFactor) {
+    if (n.bandsDiffer(bands) || allpasses != n.lineAllpasses || second != n.secondDiffusion ||
+        choice != n.earlySize) {
         n.lineAllpasses = allpasses;
         n.secondDiffusion = second;
         n.earlySize = choice;
-        for (SixLineBandNetwork* network : {static_cast<SixLineBandNetwork*>(&sixLine),
-                                            static_cast<SixLineBandNetwork*>(&allpassNetwork)}) {
-            network->lowCrossover = lowX;
-            network->highCrossover = highX;
-            network->lowDecayFactor = lowFactor;
-            network->highDecayFactor = highFactor;
-            if (decayChanged) network->setDecayTime(false, decay);
-            network->recalculate();
-        }
+        n.takeBands(bands);
+        allpassNetwork.takeBands(bands);
     }
-    output.setCorners(reverb::keepFinite(highPassFrequency, goodHighPass),
-                      reverb::keepFinite(lowPassFrequency, goodLowPass));
+    output.setCorners(highPassFrequency, lowPassFrequency);
 }
 
 void Reverb3::runNetwork(bool allpass, float* outL, float* outR, float inL, float inR) {
@@ -124,11 +110,7 @@ void Reverb3::processSample(float* outL, float* outR, float inL, float inR) {
     }
 
     if (reflections) early.addReflections(wetL, wetR);
-    output.process(wetL, wetR);
-    const float dryGain = reverb::keepFinite(dry, goodDry);
-    const float wetGain = reverb::keepFinite(wet, goodWet);
-    *outL = finiteOrZero(xL * dryGain + wetL * wetGain);
-    *outR = finiteOrZero(xR * dryGain + wetR * wetGain);
+    output.mix(outL, outR, xL, xR, wetL, wetR, dry, wet);
 }
 
 void Reverb3::reset() {

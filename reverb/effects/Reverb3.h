@@ -88,9 +88,7 @@ private:
 
     bool useAllpass = false;
     int32_t fadeRemaining = 0; // samples of the crossfade still to run
-    float goodDecay = 1.8f, goodLowX = 240.0f, goodLowFactor = 2.0f, goodHighX = 3600.0f,
-          goodHighFactor = 0.7f;
-    float goodDry = 1.0f, goodWet = 1.0f, goodHighPass = 20.0f, goodLowPass = 20000.0f;
+    BandSettings goodBands;
     float goodChoice = 0.0f, goodSecondDiffusion = 1.0f, goodLineAllpasses = 0.0f;
 };
 

@@ -1,5 +1,6 @@
 #include "reverb/effects/ReverbOutputStage.h"
 
+#include "dsp/blocks/FiniteOrZero.h"
 #include "reverb/cores/ReservedRing.h"
 #include "reverb/cores/ReverbGuards.h"
 
@@ -28,6 +29,8 @@ ReverbOutputStage::ReverbOutputStage() {
 
 void ReverbOutputStage::setSampleRate(int32_t rate, float highPassFrequency, float lowPassFrequency) {
     if (rate <= 0) return;
+    highPassFrequency = reverb::keepFinite(highPassFrequency, goodHighPass);
+    lowPassFrequency = reverb::keepFinite(lowPassFrequency, goodLowPass);
     const auto r = static_cast<float>(rate);
     delayLeft.sampleRate = r;
     delayRight.sampleRate = r;
@@ -51,8 +54,8 @@ void ReverbOutputStage::setDelay(float seconds) {
 }
 
 void ReverbOutputStage::setCorners(float highPassFrequency, float lowPassFrequency) {
-    settle(highPass, kHighPassType, highPassFrequency);
-    settle(lowPass, kLowPassType, lowPassFrequency);
+    settle(highPass, kHighPassType, reverb::keepFinite(highPassFrequency, goodHighPass));
+    settle(lowPass, kLowPassType, reverb::keepFinite(lowPassFrequency, goodLowPass));
     // The next step retargets, redesigning from the settings at the filter's own rate.
     highPass.retargetCountdown = 0;
     lowPass.retargetCountdown = 0;
@@ -73,6 +76,15 @@ void ReverbOutputStage::process(float& left, float& right) {
     right = kDelayedGain * pass(delayRight, right);
     highPass.processStereoSample(&left, &right, left, right);
     lowPass.processStereoSample(&left, &right, left, right);
+}
+
+void ReverbOutputStage::mix(float* outL, float* outR, float inL, float inR, float wetL, float wetR, float dry,
+                            float wet) {
+    process(wetL, wetR);
+    const float dryGain = reverb::keepFinite(dry, goodDry);
+    const float wetGain = reverb::keepFinite(wet, goodWet);
+    *outL = finiteOrZero(inL * dryGain + wetL * wetGain);
+    *outR = finiteOrZero(inR * dryGain + wetR * wetGain);
 }
 
 } // namespace TESK

@@ -9,10 +9,11 @@ namespace TESK {
 
 // The wet end of the six-line reverbs: a stereo delay at a fixed gain of -16 dB, then a first-order
 // high-pass and a first-order low-pass (BiquadFilter types 14 and 13, Q 1, gain 0) whose coefficients glide
-// towards new settings.
+// towards new settings, and the dry/wet mix.
 //
-// The delay is used within [0, kMaxDelay] seconds (NaN keeps the last good value) and its rings are sized
-// for that maximum when the rate is set, so a moving delay never reallocates.
+// Values that are not finite keep the last good one (delay, corners, dry and wet). The delay is used within
+// [0, kMaxDelay] seconds and its rings are sized for that maximum when the rate is set, so a moving delay
+// never reallocates.
 //
 // One owner thread. setSampleRate allocates (on a new rate); everything else allocates nothing. Per stereo
 // sample: 2 line writes and reads and 2 stereo biquad steps with gliding coefficients.
@@ -33,6 +34,9 @@ public:
     void setCorners(float highPassFrequency, float lowPassFrequency);
     // Delay (times kDelayedGain), high-pass, low-pass on the pair, in place.
     void process(float& left, float& right);
+    // process on the wet pair, then out = input * dry + wet * wet for each channel (never a value that is
+    // not finite).
+    void mix(float* outL, float* outR, float inL, float inR, float wetL, float wetR, float dry, float wet);
     // Samples of delay at the current setting.
     uint32_t delaySamples() const { return delayLeft.delaySamples; }
 
@@ -48,6 +52,7 @@ private:
 
     uint32_t ring = 0;
     float goodDelay = 0.0f;
+    float goodHighPass = 20.0f, goodLowPass = 20000.0f, goodDry = 1.0f, goodWet = 1.0f;
 };
 
 } // namespace TESK
