@@ -1,23 +1,21 @@
+#include "bench/reverb/ReverbBenchKit.h"
 #include "reverb/effects/AllpassLoopReverb.h"
 #include "tests/reverb/support/AllocationCounter.h"
 #include "tests/reverb/support/ReverbLineUp.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <string>
-#include <vector>
 
-// Every reverb keyword alike, built from its script line as the engine builds it and run as the engine runs
-// it (its block step, in place, in host calls of 512 frames at 44.1 kHz): BM_ReverbLineUp_process at the
-// line's defaults and at a 2 s decay ("perSample": ns of one stereo sample); BM_ReverbLineUp_handOverCall,
-// where the decay alternates every call between the line's and 2 s (1 s where the line's is 2 s) so every
-// hand-over has something to recompute
-// ("worstCallNs" the slowest single call in thread CPU time, "p99CallNs" the 99th percentile);
-// BM_ReverbLineUp_instanceBytes, the memory one instance holds once built at 44.1 kHz ("bytesHeld").
+// Every reverb keyword alike, built from its script line as the engine builds it and run in place, sample
+// by sample, in host calls of 512 frames at 44.1 kHz: BM_ReverbLineUp_process at the line's defaults and at
+// a 2 s decay ("perSample": ns of one stereo sample); BM_ReverbLineUp_handOverCall, where the decay
+// alternates every call between the line's and 2 s (1 s where the line's is 2 s) so every hand-over has
+// something to recompute ("worstCallNs" the slowest single call in thread CPU time, "p99CallNs" the 99th
+// percentile); BM_ReverbLineUp_instanceBytes, the memory one instance holds once built at 44.1 kHz
+// ("bytesHeld").
 
 namespace {
 
@@ -27,37 +25,8 @@ using TESK::test::LinedEffect;
 using TESK::test::ReverbLineUpEntry;
 using TESK::test::withArgument;
 
-constexpr int kCall = 512;
-
-struct Audio {
-    std::vector<float> inL, inR, left, right;
-    Audio() : inL(kCall), inR(kCall), left(kCall), right(kCall) {
-        for (int i = 0; i < kCall; ++i) {
-            inL[i] = static_cast<float>(std::sin(0.1 * i));
-            inR[i] = static_cast<float>(std::cos(0.13 * i));
-        }
-    }
-    void call(TESK::EffectBase& effect) {
-        std::copy(inL.begin(), inL.end(), left.begin());
-        std::copy(inR.begin(), inR.end(), right.begin());
-        for (int done = 0; done < kCall;)
-            done += effect.processUntilTransparent(left.data() + done, right.data() + done, kCall - done);
-        benchmark::DoNotOptimize(left.data());
-        benchmark::DoNotOptimize(right.data());
-    }
-};
-
-double threadNs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
-}
-
-void perSample(benchmark::State& state) {
-    state.SetItemsProcessed(state.iterations() * kCall);
-    state.counters["perSample"] = benchmark::Counter(kCall, benchmark::Counter::kIsIterationInvariantRate |
-                                                                benchmark::Counter::kInvert);
-}
+using TESK::bench::Audio;
+using TESK::bench::perSample;
 
 // The line's decay time and the one the hand-over benchmark alternates it with.
 float lineDecay(const ReverbLineUpEntry& entry) {
@@ -89,24 +58,7 @@ void BM_ReverbLineUp_handOverCall(benchmark::State& state, const ReverbLineUpEnt
     }
     float* decay = built.field(entry->decayArgument);
     const float decays[2] = {*decay, otherDecay(*entry)};
-    Audio audio;
-    std::vector<double> times;
-    times.reserve(1 << 22);
-    int64_t calls = 0;
-    for (auto _ : state) {
-        *decay = decays[++calls & 1];
-        const double start = threadNs();
-        audio.call(*built.effect);
-        const double ns = threadNs() - start;
-        if (times.size() < times.capacity()) times.push_back(ns);
-        state.SetIterationTime(ns * 1e-9);
-    }
-    perSample(state);
-    std::sort(times.begin(), times.end());
-    if (!times.empty()) {
-        state.counters["worstCallNs"] = times.back();
-        state.counters["p99CallNs"] = times[times.size() * 99 / 100];
-    }
+    TESK::bench::timeCalls(state, *built.effect, [&](int64_t call) { *decay = decays[call & 1]; });
 }
 
 void BM_ReverbLineUp_instanceBytes(benchmark::State& state, const ReverbLineUpEntry* entry) {
