@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace TESK {
 
@@ -17,42 +18,53 @@ float softClip(float x, float knee) {
 
 namespace {
 
+// Four values side by side, one SSE register. Every operation is the IEEE one of its lanes (no contraction).
+using Floats = float __attribute__((vector_size(16)));
+using Ints = int32_t __attribute__((vector_size(16)));
+constexpr int kLanes = 4;
+
+Floats splat(float v) {
+    return Floats{} + v;
+}
+
 // tanh(y) for 0 <= y, as -expm1(-2y) / (2 + expm1(-2y)), which keeps its relative accuracy down to the
-// smallest y. expm1 by the usual reduction: -2y = n ln2 + r with |r| <= ln2 / 2 (ln2 split in two parts so
-// that n ln2hi is exact), a degree-7 Taylor polynomial for expm1(r) (truncation below 2e-8 relative), and
-// expm1(-2y) = 2^n expm1(r) + (2^n - 1), both terms exact but the sum. y must lie in 0 .. 9.5 (past 9.5 the
-// float tanh is 1, so callers hold larger arguments there), which keeps 2^n a normal float. Written without
-// branches or calls, so a loop over it vectorises.
-inline float tanhOfNonNegative(float y) {
+// smallest y; the argument comes as minusTwoY = -2y. expm1 by the usual reduction: -2y = n ln2 + r with
+// |r| <= ln2 / 2 (ln2 split in two parts so that n ln2hi is exact), a degree-7 Taylor polynomial for expm1(r)
+// (truncation below 2e-8 relative), and expm1(-2y) = 2^n expm1(r) + (2^n - 1), both terms exact but the
+// sum. y must lie in 0 .. 9.5 (past 9.5 the float tanh is 1, so callers hold larger arguments there), which
+// keeps 2^n a normal float. No branch and no call.
+inline Floats tanhOfNonNegative(Floats minusTwoY) {
     constexpr float kLog2e = 1.44269504f;
     constexpr float kLn2Hi = 0.693145752f; // 0x3f317200: few enough bits that n * kLn2Hi is exact
     constexpr float kLn2Lo = 1.42860677e-6f;
     constexpr float kRoundingShift = 12582912.0f; // 1.5 * 2^23: adding it rounds to an integer
-    const float x = -2.0f * y;
-    const float n = (x * kLog2e + kRoundingShift) - kRoundingShift;
-    const float r = (x - n * kLn2Hi) - n * kLn2Lo;
-    const float p =
+    const Floats x = minusTwoY;
+    const Floats n = (x * kLog2e + kRoundingShift) - kRoundingShift;
+    const Floats r = (x - n * kLn2Hi) - n * kLn2Lo;
+    const Floats p =
         r + r * r *
                 (0.5f +
                  r * (1.0f / 6.0f +
                       r * (1.0f / 24.0f + r * (1.0f / 120.0f + r * (1.0f / 720.0f + r * (1.0f / 5040.0f))))));
-    const float scale = std::bit_cast<float>(static_cast<uint32_t>(static_cast<int32_t>(n) + 127) << 23);
-    const float expm1 = scale * p + (scale - 1.0f);
+    const Floats scale = std::bit_cast<Floats>((__builtin_convertvector(n, Ints) + 127) << 23);
+    const Floats expm1 = scale * p + (scale - 1.0f);
     return -expm1 / (2.0f + expm1);
 }
 
-// The shoulder over n values of at most kChunk. Every step is a plain loop of its own: a select next to the
-// divisions would become a branch (they may trap, so the compiler does not run them unconditionally) and stop
-// the vectorising. (With n a compile-time 16 the compiler unrolls the loops into scalar code instead.)
-constexpr int kChunk = 16;
-
-void clipChunk(float* x, int n, float knee) {
-    const float c = 1.0f - knee;
-    float shoulder[kChunk];
-    for (int k = 0; k < n; ++k) shoulder[k] = (std::fabs(x[k]) - knee) / c;
-    for (int k = 0; k < n; ++k) shoulder[k] = std::clamp(shoulder[k], 0.0f, 9.5f);
-    for (int k = 0; k < n; ++k) shoulder[k] = tanhOfNonNegative(shoulder[k]) * c + knee;
-    for (int k = 0; k < n; ++k) x[k] = std::fabs(x[k]) <= knee ? x[k] : std::copysign(shoulder[k], x[k]);
+// The curve on eight values; knee below 1. Values within the knee pass unchanged; the shoulder keeps the
+// value's sign. The shoulder's argument is held within 0 .. 9.5 for every lane, so the lanes that do not use
+// it cannot overflow the exponent.
+inline Floats clipLanes(Floats v, float knee, float minusTwoOverC, float c) {
+    const Ints signBit = Ints{} + static_cast<int32_t>(0x80000000u);
+    const Ints bits = std::bit_cast<Ints>(v);
+    const Floats magnitude = std::bit_cast<Floats>(bits & ~signBit);
+    Floats x = (magnitude - knee) * minusTwoOverC; // -2 * (|v| - knee) / c
+    x = std::bit_cast<Floats>(std::bit_cast<Ints>(x) & ~(x > 0.0f));
+    x = x < -19.0f ? splat(-19.0f) : x;
+    const Floats shoulder = tanhOfNonNegative(x) * c + knee;
+    const Ints signedShoulder = std::bit_cast<Ints>(shoulder) | (bits & signBit);
+    const Ints inside = magnitude <= knee;
+    return std::bit_cast<Floats>((bits & inside) | (signedShoulder & ~inside));
 }
 
 } // namespace
@@ -62,8 +74,22 @@ void softClipBlock(float* values, int count, float knee) {
         for (int k = 0; k < count; ++k) values[k] = std::clamp(values[k], -1.0f, 1.0f);
         return;
     }
-    for (int start = 0; start < count; start += kChunk)
-        clipChunk(values + start, std::min(kChunk, count - start), knee);
+    const float c = 1.0f - knee;
+    const float minusTwoOverC = -2.0f / c;
+    int start = 0;
+    for (; start + kLanes <= count; start += kLanes) {
+        Floats v;
+        std::memcpy(&v, values + start, sizeof v);
+        v = clipLanes(v, knee, minusTwoOverC, c);
+        std::memcpy(values + start, &v, sizeof v);
+    }
+    if (start < count) {
+        const size_t rest = sizeof(float) * static_cast<size_t>(count - start);
+        Floats v{};
+        std::memcpy(&v, values + start, rest);
+        v = clipLanes(v, knee, minusTwoOverC, c);
+        std::memcpy(values + start, &v, rest);
+    }
 }
 
 float softClipDouble(float x, float knee) {

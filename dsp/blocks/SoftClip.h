@@ -6,9 +6,9 @@ namespace TESK {
 // that approaches +-1. A knee of 1 or more clips hard at +-1. Any thread; no state.
 float softClip(float x, float knee);
 
-// softClip over count values in place. The shoulder's tanh is a branch-free one that the compiler
-// vectorises, within a few units in the last place of the library's, so the curve differs from softClip's
-// only by float rounding (below 1e-7). The values must be finite (the oversamplers make them so).
+// softClip over count values in place, four at a time in vector registers, without branches. The shoulder's
+// tanh is within a few units in the last place of the library's, so the curve differs from softClip's only by
+// float rounding (below 1e-7). The values must be finite (the oversamplers make them so).
 void softClipBlock(float* values, int count, float knee);
 
 // The same curve with the shoulder evaluated in double precision, and without the hard clip: a knee above 1

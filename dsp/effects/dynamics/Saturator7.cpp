@@ -28,9 +28,10 @@ Saturator7::Settings Saturator7::settingsInUse() const {
 }
 
 void Saturator7::processOne(const Settings& s, float* outL, float* outR, float inL, float inR) {
+    float* const oversampledL = oversampled;
+    float* const oversampledR = oversampled + kOversampling;
     upsampleStereo(upsamplerL, upsamplerR, s.drive * inL, s.drive * inR, oversampledL, oversampledR);
-    softClipBlock(oversampledL, kOversampling, s.knee);
-    softClipBlock(oversampledR, kOversampling, s.knee);
+    softClipBlock(oversampled, 2 * kOversampling, s.knee);
     // Both inputs are read before either output is written: the outputs may be the input cells.
     float wetL, wetR;
     downsampleStereo(downsamplerL, downsamplerR, oversampledL, oversampledR, wetL, wetR);
@@ -53,8 +54,7 @@ void Saturator7::reset() {
     upsamplerR.reset();
     downsamplerL.reset();
     downsamplerR.reset();
-    std::fill(std::begin(oversampledL), std::end(oversampledL), 0.0f);
-    std::fill(std::begin(oversampledR), std::end(oversampledR), 0.0f);
+    std::fill(std::begin(oversampled), std::end(oversampled), 0.0f);
 }
 
 float* Saturator7::argumentField(int32_t position) {

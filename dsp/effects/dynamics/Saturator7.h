@@ -42,8 +42,9 @@ public:
 
     ResampleFilter16X upsamplerL, upsamplerR;
     ResampleFilter16X downsamplerL, downsamplerR;
-    float oversampledL[kOversampling] = {}; // the current sample at sixteen times the rate
-    float oversampledR[kOversampling] = {};
+    // The current sample at sixteen times the rate: the left channel's 16 values, then the right's, so that
+    // one pass clips both.
+    float oversampled[2 * kOversampling] = {};
     float drive = 1.0f; // input gain before the clipper; script argument 1
     float knee = 0.0f;  // end of the linear part of the curve; 1 or more clips hard; script argument 2
     float dry = 0.0f;   // gain of the unprocessed input; script argument 3
