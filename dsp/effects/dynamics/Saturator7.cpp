@@ -28,13 +28,11 @@ Saturator7::Settings Saturator7::settingsInUse() const {
 }
 
 void Saturator7::processOne(const Settings& s, float* outL, float* outR, float inL, float inR) {
-    float* const oversampledL = oversampled;
-    float* const oversampledR = oversampled + kOversampling;
-    upsampleStereo(upsamplerL, upsamplerR, s.drive * inL, s.drive * inR, oversampledL, oversampledR);
-    softClipBlock(oversampled, 2 * kOversampling, s.knee);
+    resampler.upsample(s.drive * inL, s.drive * inR, oversampled);
+    softClipBlock(oversampled, StereoResampleFilter16X::kValues, s.knee);
     // Both inputs are read before either output is written: the outputs may be the input cells.
     float wetL, wetR;
-    downsampleStereo(downsamplerL, downsamplerR, oversampledL, oversampledR, wetL, wetR);
+    resampler.downsample(oversampled, wetL, wetR);
     *outL = inL * s.dry + wetL * s.wet;
     *outR = inR * s.dry + wetR * s.wet;
 }
@@ -50,10 +48,7 @@ void Saturator7::processBlock(const float* inL, const float* inR, float* outL, f
 
 void Saturator7::reset() {
     updateParameters();
-    upsamplerL.reset();
-    upsamplerR.reset();
-    downsamplerL.reset();
-    downsamplerR.reset();
+    resampler.reset();
     std::fill(std::begin(oversampled), std::end(oversampled), 0.0f);
 }
 

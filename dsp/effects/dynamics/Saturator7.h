@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/blocks/ResampleFilter16X.h"
+#include "dsp/blocks/StereoResampleFilter16X.h"
 #include "dsp/effects/EffectBase.h"
 
 #include <cstdint>
@@ -21,9 +21,10 @@ namespace TESK {
 // Expression values: a NaN field counts as its default; drive, dry and wet are held within +-1e6 and the
 // knee within 0 .. 1e6. A non-finite input clears the resamplers of its channel (silence for that sample).
 //
-// Audio thread for processing; no allocation, no lock. Per sample about 120 multiplications in the
-// resamplers, both channels side by side in vector registers, and 32 tanh (none at a knee of 1 or more),
-// vectorised (softClipBlock: softClip's curve to float rounding). The resamplers are the object's only state.
+// Audio thread for processing; no allocation, no lock. Per sample about 230 vector operations in the
+// resamplers (both channels and both phases of a stage in one register) and 32 tanh (none at a knee of 1 or
+// more), vectorised (softClipBlock: softClip's curve to float rounding). The resamplers are the object's only
+// state.
 class Saturator7 : public EffectBase {
 public:
     static constexpr int32_t kArgumentCount = 4;
@@ -40,11 +41,9 @@ public:
     float* argumentField(int32_t position) override;
     int32_t argumentCount() const override;
 
-    ResampleFilter16X upsamplerL, upsamplerR;
-    ResampleFilter16X downsamplerL, downsamplerR;
-    // The current sample at sixteen times the rate: the left channel's 16 values, then the right's, so that
-    // one pass clips both.
-    float oversampled[2 * kOversampling] = {};
+    StereoResampleFilter16X resampler;
+    // The current sample at sixteen times the rate, stereo interleaved.
+    float oversampled[StereoResampleFilter16X::kValues] = {};
     float drive = 1.0f; // input gain before the clipper; script argument 1
     float knee = 0.0f;  // end of the linear part of the curve; 1 or more clips hard; script argument 2
     float dry = 0.0f;   // gain of the unprocessed input; script argument 3
