@@ -1,7 +1,6 @@
 #include "dsp/blocks/SoftClip.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -18,22 +17,28 @@ float softClip(float x, float knee) {
 
 namespace {
 
-// Four values side by side, one SSE register. Every operation is the IEEE one of its lanes (no contraction).
-using Floats = float __attribute__((vector_size(16)));
-using Ints = int32_t __attribute__((vector_size(16)));
-constexpr int kLanes = 4;
+// Values side by side in one vector register: four (SSE, every x86-64) or eight (AVX2). Every operation is
+// the IEEE one of its lanes, with no contraction, so both widths give the same values bit for bit.
+using Floats4 = float __attribute__((vector_size(16)));
+using Ints4 = int32_t __attribute__((vector_size(16)));
+using Floats8 = float __attribute__((vector_size(32)));
+using Ints8 = int32_t __attribute__((vector_size(32)));
 
-Floats splat(float v) {
-    return Floats{} + v;
-}
+template <class Floats> struct LanesOf;
+template <> struct LanesOf<Floats4> { using Ints = Ints4; };
+template <> struct LanesOf<Floats8> { using Ints = Ints8; };
 
 // tanh(y) for 0 <= y, as -expm1(-2y) / (2 + expm1(-2y)), which keeps its relative accuracy down to the
 // smallest y; the argument comes as minusTwoY = -2y. expm1 by the usual reduction: -2y = n ln2 + r with
 // |r| <= ln2 / 2 (ln2 split in two parts so that n ln2hi is exact), a degree-7 Taylor polynomial for expm1(r)
 // (truncation below 2e-8 relative), and expm1(-2y) = 2^n expm1(r) + (2^n - 1), both terms exact but the
 // sum. y must lie in 0 .. 9.5 (past 9.5 the float tanh is 1, so callers hold larger arguments there), which
-// keeps 2^n a normal float. No branch and no call.
-inline Floats tanhOfNonNegative(Floats minusTwoY) {
+// keeps 2^n a normal float. No branch and no call. (The helpers take and give vectors by reference, and cast
+// with the builtin: a wide vector passed by value from code built without AVX would change the calling
+// convention.)
+template <class Floats>
+[[gnu::always_inline]] inline void tanhOfNonNegative(const Floats& minusTwoY, Floats& tanh) {
+    using Ints = typename LanesOf<Floats>::Ints;
     constexpr float kLog2e = 1.44269504f;
     constexpr float kLn2Hi = 0.693145752f; // 0x3f317200: few enough bits that n * kLn2Hi is exact
     constexpr float kLn2Lo = 1.42860677e-6f;
@@ -46,26 +51,63 @@ inline Floats tanhOfNonNegative(Floats minusTwoY) {
                 (0.5f +
                  r * (1.0f / 6.0f +
                       r * (1.0f / 24.0f + r * (1.0f / 120.0f + r * (1.0f / 720.0f + r * (1.0f / 5040.0f))))));
-    const Floats scale = std::bit_cast<Floats>((__builtin_convertvector(n, Ints) + 127) << 23);
+    const Floats scale = __builtin_bit_cast(Floats, (__builtin_convertvector(n, Ints) + 127) << 23);
     const Floats expm1 = scale * p + (scale - 1.0f);
-    return -expm1 / (2.0f + expm1);
+    tanh = -expm1 / (2.0f + expm1);
 }
 
-// The curve on eight values; knee below 1. Values within the knee pass unchanged; the shoulder keeps the
-// value's sign. The shoulder's argument is held within 0 .. 9.5 for every lane, so the lanes that do not use
-// it cannot overflow the exponent.
-inline Floats clipLanes(Floats v, float knee, float minusTwoOverC, float c) {
+// The curve on one vector of values; knee below 1. Values within the knee pass unchanged; the shoulder keeps
+// the value's sign. The shoulder's argument is held within 0 .. 9.5 for every lane, so the lanes that do not
+// use it cannot overflow the exponent.
+template <class Floats>
+[[gnu::always_inline]] inline void clipLanes(Floats& v, float knee, float minusTwoOverC, float c) {
+    using Ints = typename LanesOf<Floats>::Ints;
     const Ints signBit = Ints{} + static_cast<int32_t>(0x80000000u);
-    const Ints bits = std::bit_cast<Ints>(v);
-    const Floats magnitude = std::bit_cast<Floats>(bits & ~signBit);
-    Floats x = (magnitude - knee) * minusTwoOverC; // -2 * (|v| - knee) / c
-    x = std::bit_cast<Floats>(std::bit_cast<Ints>(x) & ~(x > 0.0f));
-    x = x < -19.0f ? splat(-19.0f) : x;
-    const Floats shoulder = tanhOfNonNegative(x) * c + knee;
-    const Ints signedShoulder = std::bit_cast<Ints>(shoulder) | (bits & signBit);
+    const Ints bits = __builtin_bit_cast(Ints, v);
+    const Floats magnitude = __builtin_bit_cast(Floats, bits & ~signBit);
+    const Floats scaled = (magnitude - knee) * minusTwoOverC; // -2 * (|v| - knee) / c
+    const Ints notAbove = __builtin_bit_cast(Ints, scaled) & ~(scaled > 0.0f);
+    const Ints lowest = __builtin_bit_cast(Ints, Floats{} - 19.0f);
+    const Ints belowLowest = __builtin_bit_cast(Floats, notAbove) < -19.0f;
+    const Floats x = __builtin_bit_cast(Floats, (lowest & belowLowest) | (notAbove & ~belowLowest));
+    Floats tanh;
+    tanhOfNonNegative(x, tanh);
+    const Ints signedShoulder = __builtin_bit_cast(Ints, tanh * c + knee) | (bits & signBit);
     const Ints inside = magnitude <= knee;
-    return std::bit_cast<Floats>((bits & inside) | (signedShoulder & ~inside));
+    v = __builtin_bit_cast(Floats, (bits & inside) | (signedShoulder & ~inside));
 }
+
+template <class Floats> [[gnu::always_inline]] inline void clipBlock(float* values, int count, float knee) {
+    constexpr int kLanes = sizeof(Floats) / sizeof(float);
+    const float c = 1.0f - knee;
+    const float minusTwoOverC = -2.0f / c;
+    int start = 0;
+    for (; start + kLanes <= count; start += kLanes) {
+        Floats v;
+        std::memcpy(&v, values + start, sizeof v);
+        clipLanes(v, knee, minusTwoOverC, c);
+        std::memcpy(values + start, &v, sizeof v);
+    }
+    if (start < count) {
+        const size_t rest = sizeof(float) * static_cast<size_t>(count - start);
+        Floats v{};
+        std::memcpy(&v, values + start, rest);
+        clipLanes(v, knee, minusTwoOverC, c);
+        std::memcpy(values + start, &v, rest);
+    }
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] void clipBlockEightLanes(float* values, int count, float knee) {
+    clipBlock<Floats8>(values, count, knee);
+}
+
+// Read once when the module loads, so the audio thread only tests a flag.
+const bool kEightLanes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
 
 } // namespace
 
@@ -74,22 +116,21 @@ void softClipBlock(float* values, int count, float knee) {
         for (int k = 0; k < count; ++k) values[k] = std::clamp(values[k], -1.0f, 1.0f);
         return;
     }
-    const float c = 1.0f - knee;
-    const float minusTwoOverC = -2.0f / c;
-    int start = 0;
-    for (; start + kLanes <= count; start += kLanes) {
-        Floats v;
-        std::memcpy(&v, values + start, sizeof v);
-        v = clipLanes(v, knee, minusTwoOverC, c);
-        std::memcpy(values + start, &v, sizeof v);
+#if defined(__x86_64__)
+    if (kEightLanes) {
+        clipBlockEightLanes(values, count, knee);
+        return;
     }
-    if (start < count) {
-        const size_t rest = sizeof(float) * static_cast<size_t>(count - start);
-        Floats v{};
-        std::memcpy(&v, values + start, rest);
-        v = clipLanes(v, knee, minusTwoOverC, c);
-        std::memcpy(values + start, &v, rest);
+#endif
+    clipBlock<Floats4>(values, count, knee);
+}
+
+void softClipBlockFourLanes(float* values, int count, float knee) {
+    if (knee >= 1.0f) {
+        softClipBlock(values, count, knee);
+        return;
     }
+    clipBlock<Floats4>(values, count, knee);
 }
 
 float softClipDouble(float x, float knee) {
