@@ -11,7 +11,7 @@ namespace TESK {
 namespace {
 
 using Lanes = float __attribute__((vector_size(16)));
-using LaneIndices = int32_t __attribute__((vector_size(16)));
+using LaneMasks = int32_t __attribute__((vector_size(16)));
 
 constexpr Lanes kNegativeZeros = {-0.0f, -0.0f, -0.0f, -0.0f};
 // Phase 0 of an up stage is A (last input + input), phase 1 is 2A input.
@@ -29,8 +29,8 @@ void store(float* to, Lanes v) {
 
 // The two lanes of a pair repeated: {l, r, l, r}. `first` picks lanes 0-1, otherwise lanes 2-3.
 template <bool first> Lanes repeatedPair(Lanes v) {
-    if constexpr (first) return __builtin_shuffle(v, LaneIndices{0, 1, 0, 1});
-    return __builtin_shuffle(v, LaneIndices{2, 3, 2, 3});
+    if constexpr (first) return __builtin_shufflevector(v, v, 0, 1, 0, 1);
+    return __builtin_shufflevector(v, v, 2, 3, 2, 3);
 }
 
 // One up stage, the same IEEE operations as halfBandUp in each lane: u = {uL, uR, uL, uR} gives
@@ -39,7 +39,7 @@ struct UpStage {
     Lanes lastInput, lastOutput;
     Lanes step(Lanes u) {
         lastOutput = kUpGains * (lastInput + u) - kHalfBandC * lastOutput;
-        lastInput = __builtin_shuffle(u, kNegativeZeros, LaneIndices{0, 1, 6, 7});
+        lastInput = __builtin_shufflevector(u, kNegativeZeros, 0, 1, 6, 7);
         return lastOutput;
     }
 };
@@ -49,7 +49,7 @@ struct UpStage {
 struct DownStage {
     Lanes lastInput, lastOutput;
     Lanes step(Lanes x) {
-        const Lanes middle = __builtin_shuffle(lastInput, x, LaneIndices{2, 3, 4, 5});
+        const Lanes middle = __builtin_shufflevector(lastInput, x, 2, 3, 4, 5);
         lastOutput = kHalfBandD * ((lastInput + 2.0f * middle) + x) - kHalfBandC * lastOutput;
         lastInput = x;
         return lastOutput;
@@ -58,7 +58,7 @@ struct DownStage {
 
 // The kept phases of two consecutive down steps as the next stage's input pair.
 Lanes keptPair(Lanes earlier, Lanes later) {
-    return __builtin_shuffle(earlier, later, LaneIndices{0, 1, 4, 5});
+    return __builtin_shufflevector(earlier, later, 0, 1, 4, 5);
 }
 
 // Clears one channel's lanes (0 left, 1 right) of n stages' state.
@@ -106,7 +106,7 @@ void StereoResampleFilter16X::upsample(float left, float right, float* out) {
 
 void StereoResampleFilter16X::downsample(const float* in, float& left, float& right) {
     Lanes x[8];
-    auto usable = LaneIndices{} - 1;
+    auto usable = LaneMasks{} - 1;
     for (int k = 0; k < 8; ++k) {
         x[k] = load(in + 4 * k);
         usable &= (x[k] <= kLargestResampleInput) & (x[k] >= -kLargestResampleInput);
