@@ -46,11 +46,13 @@ template <class Floats>
     const Floats x = minusTwoY;
     const Floats n = (x * kLog2e + kRoundingShift) - kRoundingShift;
     const Floats r = (x - n * kLn2Hi) - n * kLn2Lo;
-    const Floats p =
-        r + r * r *
-                (0.5f +
-                 r * (1.0f / 6.0f +
-                      r * (1.0f / 24.0f + r * (1.0f / 120.0f + r * (1.0f / 720.0f + r * (1.0f / 5040.0f))))));
+    // The polynomial in Estrin's form: three short products side by side instead of one long chain of five,
+    // which is what the audio path waits for.
+    const Floats r2 = r * r;
+    const Floats low = 0.5f + r * (1.0f / 6.0f);
+    const Floats middle = 1.0f / 24.0f + r * (1.0f / 120.0f);
+    const Floats high = 1.0f / 720.0f + r * (1.0f / 5040.0f);
+    const Floats p = r + r2 * ((low + r2 * middle) + (r2 * r2) * high);
     const Floats scale = __builtin_bit_cast(Floats, (__builtin_convertvector(n, Ints) + 127) << 23);
     const Floats expm1 = scale * p + (scale - 1.0f);
     tanh = -expm1 / (2.0f + expm1);
