@@ -71,17 +71,46 @@ void clearChannel(float (*state)[4], int n, int channel) {
 void StereoResampleFilter16X::upsample(float left, float right, float* out) {
     const bool leftUsable = std::fabs(left) <= kLargestResampleInput;
     const bool rightUsable = std::fabs(right) <= kLargestResampleInput;
-    if (!leftUsable || !rightUsable) {
-        // Zero state and zero input give zero outputs and leave the state zero: the cleared one-channel
-        // stages, bit for bit.
-        for (int channel = 0; channel < 2; ++channel) {
-            if (channel == 0 ? leftUsable : rightUsable) continue;
-            clearChannel(upOutput, 4, channel);
-            for (int s = 0; s < 4; ++s) upInput[s][channel] = 0.0f;
-        }
-        if (!leftUsable) left = 0.0f;
-        if (!rightUsable) right = 0.0f;
+    if (leftUsable && rightUsable) {
+        upsampleUsable(left, right, out);
+        return;
     }
+    // Zero state and zero input give zero outputs and leave the state zero: the cleared one-channel stages,
+    // bit for bit.
+    for (int channel = 0; channel < 2; ++channel) {
+        if (channel == 0 ? leftUsable : rightUsable) continue;
+        clearChannel(upOutput, 4, channel);
+        for (int s = 0; s < 4; ++s) upInput[s][channel] = 0.0f;
+    }
+    upsampleUsable(leftUsable ? left : 0.0f, rightUsable ? right : 0.0f, out);
+}
+
+void StereoResampleFilter16X::downsample(const float* in, float& left, float& right) {
+    // Lanes 0 and 2 hold the left channel, 1 and 3 the right: folded onto lanes 0 and 1, both channels are
+    // usable when those two lanes together are all ones.
+    auto usable = LaneMasks{} - 1;
+    for (int k = 0; k < 8; ++k) {
+        const Lanes x = load(in + 4 * k);
+        usable &= (x <= kLargestResampleInput) & (x >= -kLargestResampleInput);
+    }
+    const auto byChannel = usable & __builtin_shufflevector(usable, usable, 2, 3, 0, 1);
+    using TwoLanes = int64_t __attribute__((vector_size(16)));
+    if (__builtin_bit_cast(TwoLanes, byChannel)[0] == -1) {
+        downsampleUsable(in, left, right);
+        return;
+    }
+    float cleared[kValues];
+    std::memcpy(cleared, in, sizeof cleared);
+    for (int channel = 0; channel < 2; ++channel) {
+        if (byChannel[channel] != 0) continue;
+        clearChannel(downInput, 4, channel);
+        clearChannel(downOutput, 4, channel);
+        for (int k = channel; k < kValues; k += 2) cleared[k] = 0.0f;
+    }
+    downsampleUsable(cleared, left, right);
+}
+
+void StereoResampleFilter16X::upsampleUsable(float left, float right, float* out) {
     UpStage stages[4];
     for (int s = 0; s < 4; ++s) stages[s] = {load(upInput[s]), load(upOutput[s])};
 
@@ -104,28 +133,12 @@ void StereoResampleFilter16X::upsample(float left, float right, float* out) {
     }
 }
 
-void StereoResampleFilter16X::downsample(const float* in, float& left, float& right) {
-    Lanes x[8];
-    auto usable = LaneMasks{} - 1;
-    for (int k = 0; k < 8; ++k) {
-        x[k] = load(in + 4 * k);
-        usable &= (x[k] <= kLargestResampleInput) & (x[k] >= -kLargestResampleInput);
-    }
-    const bool leftUsable = usable[0] != 0 && usable[2] != 0;
-    const bool rightUsable = usable[1] != 0 && usable[3] != 0;
-    if (!leftUsable || !rightUsable) {
-        for (int channel = 0; channel < 2; ++channel) {
-            if (channel == 0 ? leftUsable : rightUsable) continue;
-            clearChannel(downInput, 4, channel);
-            clearChannel(downOutput, 4, channel);
-            for (Lanes& v : x) v[channel] = v[channel + 2] = 0.0f;
-        }
-    }
+void StereoResampleFilter16X::downsampleUsable(const float* in, float& left, float& right) {
     DownStage stages[4];
     for (int s = 0; s < 4; ++s) stages[s] = {load(downInput[s]), load(downOutput[s])};
 
     Lanes halved[8];
-    for (int k = 0; k < 8; ++k) halved[k] = stages[0].step(x[k]);
+    for (int k = 0; k < 8; ++k) halved[k] = stages[0].step(load(in + 4 * k));
     for (int k = 0; k < 4; ++k) halved[k] = stages[1].step(keptPair(halved[2 * k], halved[2 * k + 1]));
     for (int k = 0; k < 2; ++k) halved[k] = stages[2].step(keptPair(halved[2 * k], halved[2 * k + 1]));
     const Lanes y = stages[3].step(keptPair(halved[0], halved[1]));

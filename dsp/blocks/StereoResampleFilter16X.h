@@ -34,6 +34,11 @@ public:
     alignas(16) float upOutput[4][4];
     alignas(16) float downInput[4][4];
     alignas(16) float downOutput[4][4];
+
+private:
+    // The cascades proper, for inputs known to be usable.
+    void upsampleUsable(float left, float right, float* out);
+    void downsampleUsable(const float* in, float& left, float& right);
 };
 
 } // namespace TESK
