@@ -28,8 +28,8 @@ template <class Floats> struct LanesOf;
 template <> struct LanesOf<Floats4> { using Ints = Ints4; };
 template <> struct LanesOf<Floats8> { using Ints = Ints8; };
 
-// tanh(y) for 0 <= y, as -expm1(-2y) / (2 + expm1(-2y)), which keeps its relative accuracy down to the
-// smallest y; the argument comes as minusTwoY = -2y. expm1 by the usual reduction: -2y = n ln2 + r with
+// factor * tanh(y) for 0 <= y, as -expm1(-2y) / (2 + expm1(-2y)), which keeps its relative accuracy down to
+// the smallest y; the argument comes as minusTwoY = -2y. expm1 by the usual reduction: -2y = n ln2 + r with
 // |r| <= ln2 / 2 (ln2 split in two parts so that n ln2hi is exact), a degree-7 Taylor polynomial for expm1(r)
 // (truncation below 2e-8 relative), and expm1(-2y) = 2^n expm1(r) + (2^n - 1), both terms exact but the
 // sum. y must lie in 0 .. 9.5 (past 9.5 the float tanh is 1, so callers hold larger arguments there), which
@@ -37,7 +37,8 @@ template <> struct LanesOf<Floats8> { using Ints = Ints8; };
 // with the builtin: a wide vector passed by value from code built without AVX would change the calling
 // convention.)
 template <class Floats>
-[[gnu::always_inline]] inline void tanhOfNonNegative(const Floats& minusTwoY, Floats& tanh) {
+[[gnu::always_inline]] inline void tanhOfNonNegative(const Floats& minusTwoY, float factor,
+                                                     Floats& scaledTanh) {
     using Ints = typename LanesOf<Floats>::Ints;
     constexpr float kLog2e = 1.44269504f;
     constexpr float kLn2Hi = 0.693145752f; // 0x3f317200: few enough bits that n * kLn2Hi is exact
@@ -54,8 +55,12 @@ template <class Floats>
     const Floats high = 1.0f / 720.0f + r * (1.0f / 5040.0f);
     const Floats p = r + r2 * ((low + r2 * middle) + (r2 * r2) * high);
     const Floats scale = __builtin_bit_cast(Floats, (__builtin_convertvector(n, Ints) + 127) << 23);
-    const Floats expm1 = scale * p + (scale - 1.0f);
-    tanh = -expm1 / (2.0f + expm1);
+    // -expm1 and 2 + expm1 each straight from scale * p, and the factor applied before the division, so that
+    // only the division stands between them and the result.
+    const Floats scaledP = scale * p;
+    const Floats numerator = ((1.0f - scale) - scaledP) * factor;
+    const Floats denominator = scaledP + (1.0f + scale);
+    scaledTanh = numerator / denominator;
 }
 
 // The curve on one vector of values; knee below 1. Values within the knee pass unchanged; the shoulder keeps
@@ -68,13 +73,15 @@ template <class Floats>
     const Ints bits = __builtin_bit_cast(Ints, v);
     const Floats magnitude = __builtin_bit_cast(Floats, bits & ~signBit);
     const Floats scaled = (magnitude - knee) * minusTwoOverC; // -2 * (|v| - knee) / c
-    const Ints notAbove = __builtin_bit_cast(Ints, scaled) & ~(scaled > 0.0f);
+    // Held within -19 .. 0, both comparisons side by side.
+    const Ints above = scaled > 0.0f;
+    const Ints below = scaled < -19.0f;
     const Ints lowest = __builtin_bit_cast(Ints, Floats{} - 19.0f);
-    const Ints belowLowest = __builtin_bit_cast(Floats, notAbove) < -19.0f;
-    const Floats x = __builtin_bit_cast(Floats, (lowest & belowLowest) | (notAbove & ~belowLowest));
-    Floats tanh;
-    tanhOfNonNegative(x, tanh);
-    const Ints signedShoulder = __builtin_bit_cast(Ints, tanh * c + knee) | (bits & signBit);
+    const Floats x =
+        __builtin_bit_cast(Floats, (__builtin_bit_cast(Ints, scaled) & ~(above | below)) | (lowest & below));
+    Floats scaledTanh;
+    tanhOfNonNegative(x, c, scaledTanh);
+    const Ints signedShoulder = __builtin_bit_cast(Ints, scaledTanh + knee) | (bits & signBit);
     const Ints inside = magnitude <= knee;
     v = __builtin_bit_cast(Floats, (bits & inside) | (signedShoulder & ~inside));
 }
