@@ -42,8 +42,22 @@ void Saturator7::processSample(float* outL, float* outR, float inL, float inR) {
 }
 
 void Saturator7::processBlock(const float* inL, const float* inR, float* outL, float* outR, unsigned n) {
-    const Settings settings = settingsInUse();
-    for (unsigned i = 0; i < n; ++i) processOne(settings, outL + i, outR + i, inL[i], inR[i]);
+    const Settings s = settingsInUse();
+    constexpr unsigned kValues = StereoResampleFilter16X::kValues;
+    for (unsigned start = 0; start < n; start += kBatch) {
+        const unsigned count = std::min(kBatch, n - start);
+        for (unsigned i = 0; i < count; ++i)
+            resampler.upsample(s.drive * inL[start + i], s.drive * inR[start + i], oversampled + kValues * i);
+        softClipBlock(oversampled, static_cast<int>(kValues * count), s.knee);
+        for (unsigned i = 0; i < count; ++i) {
+            // Read before written: the outputs may be the input cells.
+            const float l = inL[start + i], r = inR[start + i];
+            float wetL, wetR;
+            resampler.downsample(oversampled + kValues * i, wetL, wetR);
+            outL[start + i] = l * s.dry + wetL * s.wet;
+            outR[start + i] = r * s.dry + wetR * s.wet;
+        }
+    }
 }
 
 void Saturator7::reset() {

@@ -29,12 +29,14 @@ class Saturator7 : public EffectBase {
 public:
     static constexpr int32_t kArgumentCount = 4;
     static constexpr int kOversampling = 16;
+    static constexpr unsigned kBatch = 8; // samples per pass of processBlock
 
     Saturator7();
     Saturator7(float drive, float knee, float dry, float wet);
 
     void processSample(float* outL, float* outR, float inL, float inR) override;
-    // The same per sample; the fields are read once for the block.
+    // The same samples; the fields are read once for the block, and kBatch samples at a time go up, through
+    // the clipper in one pass and down, which lets the processor overlap what one sample's chain serialises.
     void processBlock(const float* inL, const float* inR, float* outL, float* outR, unsigned n) override;
     // Clears the resamplers: the next outputs are those of a new effect.
     void reset() override;
@@ -42,8 +44,8 @@ public:
     int32_t argumentCount() const override;
 
     StereoResampleFilter16X resampler;
-    // The current sample at sixteen times the rate, stereo interleaved.
-    float oversampled[StereoResampleFilter16X::kValues] = {};
+    // The current samples at sixteen times the rate, stereo interleaved, one after the other.
+    float oversampled[kBatch * StereoResampleFilter16X::kValues] = {};
     float drive = 1.0f; // input gain before the clipper; script argument 1
     float knee = 0.0f;  // end of the linear part of the curve; 1 or more clips hard; script argument 2
     float dry = 0.0f;   // gain of the unprocessed input; script argument 3
