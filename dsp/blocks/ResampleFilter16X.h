@@ -12,7 +12,8 @@ namespace TESK {
 // An owner holds one ResampleFilter16X per direction and channel (half of the stages of each object then
 // stay idle). Audio thread; no allocation, no table, a few multiplications per stage and sample. A NaN,
 // an infinity or a value beyond 1e30 reaching a direction clears that direction's stages and gives
-// silence for the sample, so it cannot stay in the recursion.
+// silence for the sample, so it cannot stay in the recursion. A stereo owner uses StereoResampleFilter16X:
+// the same arithmetic, both channels at once.
 
 // Inputs up to this size cannot overflow the stages (their gain is a few units at most); NaN, infinity and
 // anything larger would stay in the recursion.
