@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <lodepng.h>
 
-#include "tests/engine/module/X11TestHost.h"
+#include "tests/support/X11TestHost.h"
 
 #include <X11/keysym.h>
 
@@ -97,8 +97,9 @@ class ModuleX11Editor : public testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
         std::string why;
-        host = std::make_unique<X11TestHost>();
-        if (!host->start(why)) GTEST_SKIP() << "No X server for the editor window tests: " << why;
+        host = X11TestHost::shared(why);
+        if (host == nullptr) GTEST_SKIP() << "No X server for the editor window tests: " << why;
+        host->keysReceived = 0;
         // Mesa's software rasteriser on the calling thread: the same pixels everywhere, and no threads
         // LeakSanitizer cannot stop.
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
@@ -201,7 +202,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(file), {});
     }
 
-    std::unique_ptr<X11TestHost> host;
+    X11TestHost* host = nullptr;
     fs::path dir, resources;
     void* library = nullptr;
     AEffect* effect = nullptr;

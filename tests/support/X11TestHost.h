@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +36,20 @@ public:
             kill(server, SIGTERM);
             waitpid(server, nullptr, 0);
         }
+    }
+
+    // The process's host, started by the first caller: the module keeps its connection to the server for
+    // the life of the process, so every test of a process must meet the same server. Null, with the
+    // reason in `why`, when no server can be started here.
+    static X11TestHost* shared(std::string& why) {
+        static std::string failure;
+        static std::unique_ptr<X11TestHost> host = [] {
+            auto made = std::make_unique<X11TestHost>();
+            if (!made->start(failure)) made.reset();
+            return made;
+        }();
+        why = failure;
+        return host.get();
     }
 
     // Starts the server; false with the reason in `why` when none can be started here.
