@@ -8,6 +8,7 @@
 #include "platform/gl/GLXFactory.h"
 #include "platform/x11/NativeView.h"
 #include "platform/x11/X11Connection.h"
+#include "platform/x11/X11ErrorTrap.h"
 
 #include <GL/gl.h>
 
@@ -59,7 +60,12 @@ OpenGLMacCocoaSoftwareGraphics::OpenGLMacCocoaSoftwareGraphics() {
     rendererName = TextHolder(name.c_str());
     // Without a pixel format there is no context to make: GL set-up is skipped (initOpenGL logs it) rather
     // than issuing GL calls with nothing current.
-    if (pixelFormat != nullptr) sharedContext = pixelFormat->createContext(nullptr, GLDrawable{});
+    if (pixelFormat != nullptr) {
+        // A server whose GLX refuses the context must not end the host through Xlib's default handler.
+        X11ErrorTrap trap(connection->display());
+        sharedContext = pixelFormat->createContext(nullptr, GLDrawable{});
+        if (trap.failed()) sharedContext.reset();
+    }
     initOpenGL();
 }
 
@@ -95,8 +101,13 @@ void OpenGLMacCocoaSoftwareGraphics::createWindow(void* parentView, Widget* inst
     const auto parent = reinterpret_cast<uintptr_t>(parentView);
     NativeView::resizeParent(parent, w * s, h * s);
     OpenGLHostView::buildHostViewClass();
-    NativeView* view = OpenGLHostView::create(OpenGLHostViewInit{ViewRect{0.0f, 0.0f, w * s, h * s}, &plugin,
-                                                                 sharedContext.get(), pixelFormat.get()});
+    NativeView* view = nullptr;
+    {
+        // A view context the server refuses leaves a view that draws nothing, not a host ended by Xlib.
+        X11ErrorTrap trap(connection->display());
+        view = OpenGLHostView::create(OpenGLHostViewInit{ViewRect{0.0f, 0.0f, w * s, h * s}, &plugin,
+                                                         sharedContext.get(), pixelFormat.get()});
+    }
     HostViewPlacement::place(view, plugin, parent, openViews);
     view->send("prepareOpenGL");
     GLContext* context = view->openGLContext();
