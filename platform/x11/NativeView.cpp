@@ -289,6 +289,9 @@ void NativeView::handleXEvent(const void* xevent) {
     const XEvent& event = *static_cast<const XEvent*>(xevent);
     switch (event.type) {
         case Expose:
+            // X keeps no copy of a window's pixels: an uncovered view draws itself whole again, which the
+            // views' reshape asks of the instance.
+            if (event.xexpose.count == 0) send("reshape");
             setNeedsDisplay();
             break;
         case ConfigureNotify:
