@@ -31,7 +31,9 @@ local info = nil
 for p in ARDOUR.LuaAPI.list_plugins():iter() do
   if p.type == ARDOUR.PluginType.LXVST and p.path == modulePath then info = p end
 end
-if not info then fail("Ardour lists no VST plug-in at " .. modulePath .. " (not scanned, or in no folder of LXVST_PATH)") end
+if not info then
+  fail("Ardour lists no VST plug-in at " .. modulePath .. " (not scanned, or in no folder of LXVST_PATH)")
+end
 print(string.format("ardour-check: found \"%s\" by %s, unique id %s", info.name, info.creator, info.unique_id))
 
 local tracks = Session:new_audio_track(2, 2, nil, 1, "Check", ARDOUR.PresentationInfo.max_order,

@@ -8,10 +8,12 @@
 # bundle into ~/.lxvst, points LXVST_PATH there, lets Ardour's own plug-in scanner index it, then runs
 # scripts/ardour-check.lua in Ardour's Lua session tool on its dummy audio engine (DISPLAY unset). Prints
 # what Ardour found and measured and "ardour-check: PASS" last; exits 1 on any failure, leaving the
-# temporary home and session for a look. Not part of scripts/test.sh: it needs Ardour.
+# temporary home and session for a look. ARDOUR_CHECK_KEEP=<folder> works in that folder and keeps it:
+# <folder>/home (the home folder with the bundle and Ardour's settings) and <folder>/session (the saved
+# session, the plug-in on its track). Not part of scripts/test.sh: it needs Ardour.
 set -euo pipefail
 if [ $# -gt 1 ] || [ "${1:-}" = "-h" ] || [ "${1:-}" = "--help" ]; then
-  sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
   [ $# -eq 1 ] && exit 0
   exit 2
 fi
@@ -45,7 +47,12 @@ libs=$(find /usr/lib /usr/local/lib /opt -maxdepth 3 -type d -name "$version" 2>
 scanner="$libs/ardour-vst-scanner"
 [ -x "$scanner" ] || { echo "ardour-check: no ardour-vst-scanner in $libs" >&2; exit 1; }
 
-work=$(mktemp -d)
+if [ -n "${ARDOUR_CHECK_KEEP:-}" ]; then
+  work=$(realpath -m "$ARDOUR_CHECK_KEEP")
+  mkdir -p "$work"
+else
+  work=$(mktemp -d)
+fi
 home="$work/home"
 mkdir -p "$home/.lxvst" "$home/.config/$version/scripts"
 cp -rp "$bundle" "$home/.lxvst/"
@@ -72,4 +79,4 @@ if [ $status -ne 0 ] || ! grep -q '^ardour-check: PASS$' "$work/session.log"; th
   echo "ardour-check: FAIL: Ardour's Lua session tool ended with status $status; its output: $work/session.log" >&2
   exit 1
 fi
-rm -rf "$work"
+[ -n "${ARDOUR_CHECK_KEEP:-}" ] || rm -rf "$work"

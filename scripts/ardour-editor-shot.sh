@@ -5,11 +5,11 @@
 #
 # Default bundle: build/release/TeskEngine.vst; default picture: build/ardour-editor.png (the whole screen
 # goes beside it, <out>-screen.png). Installs what is missing (Ardour, Xvfb, ImageMagick, the X utilities)
-# with apt-get. Makes a session holding the plug-in with scripts/ardour-check.sh's session script, then
-# starts Ardour's GUI on it under Xvfb with a fresh home folder set up as a user would leave it (dummy audio
-# engine, the plug-in's window open), waits for the plug-in's window, lets it run a few seconds and saves
-# it. Prints how many colours the plug-in's own area shows; exits 1 when it shows one (nothing drawn) or
-# the window never comes.
+# with apt-get. Runs scripts/ardour-check.sh, which leaves a fresh home folder and a session holding the
+# plug-in, then starts Ardour's GUI on that session under Xvfb with the home folder set up as a user would
+# leave it (dummy audio engine, the plug-in's window open), waits for the plug-in's window, lets it run a
+# few seconds and saves it. Prints how many colours the plug-in's own area shows; exits 1 when it shows one
+# (nothing drawn) or the window never comes.
 set -euo pipefail
 if [ $# -gt 2 ] || [ "${1:-}" = "-h" ] || [ "${1:-}" = "--help" ]; then
   sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
@@ -20,27 +20,17 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bundle=$(realpath "${1:-$root/build/release/TeskEngine.vst}")
 out=$(realpath -m "${2:-$root/build/ardour-editor.png}")
 mkdir -p "$(dirname "$out")"
-module=$(find "$bundle/Contents/x86_64-linux" -maxdepth 1 -name '*.so' 2>/dev/null | sort | head -n 1)
-[ -n "$module" ] || {
-  echo "ardour-editor-shot: no module in $bundle/Contents/x86_64-linux (scripts/ardour-check.sh builds the example's)" >&2
-  exit 1
-}
 
 need=()
 for tool in Xvfb:xvfb import:imagemagick xwininfo:x11-utils; do
   command -v "${tool%%:*}" >/dev/null || need+=("${tool#*:}")
 done
-[ -n "$(compgen -c | grep -E '^ardour[0-9]+-lua$' || true)" ] || need+=(ardour)
 if [ ${#need[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get update
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${need[@]}"
 fi
-lua=$(compgen -c | grep -E '^ardour[0-9]+-lua$' | sort -V | tail -n 1)
-version=${lua%-lua}                                   # ardour7
-gui=$(compgen -c | grep -E "^${version}\$|^ardour\$" | head -n 1)
-libs=$(find /usr/lib /usr/local/lib /opt -maxdepth 3 -type d -name "$version" 2>/dev/null | head -n 1)
 
 work=$(mktemp -d)
 keep=1 # the temporary home, session and logs stay for a look unless all went well
@@ -54,28 +44,23 @@ cleanup() {
   if [ "$keep" = 1 ]; then echo "ardour-editor-shot: logs and session left in $work" >&2; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
-home="$work/home"
-config="$home/.config/$version"
-mkdir -p "$home/.lxvst" "$config/scripts"
-cp -rp "$bundle" "$home/.lxvst/"
-installed="$home/.lxvst/$(basename "$bundle")/Contents/x86_64-linux/$(basename "$module")"
-touch -d '-1 minute' "$installed" # see scripts/ardour-check.sh
-cp "$root/scripts/ardour-check-probe.lua" "$config/scripts/"
-export HOME="$home" LXVST_PATH="$home/.lxvst"
-LD_LIBRARY_PATH="$libs" timeout 120 "$libs/ardour-vst-scanner" -f "$installed" >"$work/scan.log" 2>&1 ||
-  { echo "ardour-editor-shot: Ardour's scanner could not index the module; see $work/scan.log" >&2; exit 1; }
-(unset DISPLAY; timeout 300 "$lua" "$root/scripts/ardour-check.lua" "$installed" "$work/session" \
-  >"$work/session.log" 2>&1) || true
-grep -q '^ardour-check: PASS$' "$work/session.log" ||
-  { echo "ardour-editor-shot: no session made; see $work/session.log" >&2; exit 1; }
+# The headless check installs Ardour when needed and leaves the home folder and a session holding the plug-in.
+if ! ARDOUR_CHECK_KEEP="$work" "$root/scripts/ardour-check.sh" ${1:+"$bundle"} >"$work/check.log" 2>&1; then
+  cat "$work/check.log" >&2
+  exit 1
+fi
+export HOME="$work/home" LXVST_PATH="$work/home/.lxvst" # the check installed the bundle there
+config=$(find "$HOME/.config" -mindepth 1 -maxdepth 1 -type d -name 'ardour[0-9]*' | head -n 1)
+version=$(basename "$config")                         # ardour7
+gui=$(compgen -c | grep -E "^${version}\$|^ardour\$" | head -n 1)
 
 # The session opens with the plug-in's window shown, as Ardour leaves a session saved with it open; Ardour
 # names the window after the track's and the processor's ids ("P-<route>-<processor>").
 session="$work/session/ardour-check.ardour"
 route=$(grep -oE '<Route [^>]*id="[0-9]+" name="Check"' "$session" | grep -oE 'id="[0-9]+"' | grep -oE '[0-9]+')
 proc=$(grep -oE '<Processor id="[0-9]+"[^>]*type="lxvst"' "$session" | head -n 1 | grep -oE '[0-9]+' | head -n 1)
-sed -i "s|^</Session>|  <Extra><UI><Window name=\"P-$route-$proc\" visible=\"1\" x-off=\"40\" y-off=\"60\" x-size=\"-1\" \
-y-size=\"-1\" custom-ui=\"1\"/></UI></Extra>\n</Session>|" "$session"
+window_state="<Window name=\"P-$route-$proc\" visible=\"1\" x-off=\"40\" y-off=\"60\" x-size=\"-1\" y-size=\"-1\""
+sed -i "s|^</Session>|  <Extra><UI>$window_state custom-ui=\"1\"/></UI></Extra>\n</Session>|" "$session"
 : >"$config/.a7" # the first-run wizard has been through
 cat >"$config/config" <<EOF
 <?xml version="1.0" encoding="UTF-8"?>
