@@ -1,6 +1,7 @@
 #include "reverb/effects/FDNReverb4Effect.h"
 #include "reverb/effects/FDNReverbEffect16.h"
 #include "reverb/effects/FDNReverbEffectMultiChannel16.h"
+#include "bench/reverb/ReverbBenchKit.h"
 #include "tests/reverb/support/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
@@ -19,31 +20,7 @@
 
 namespace {
 
-constexpr int kCall = 512;
-
-struct Audio {
-    std::vector<float> inL, inR, left, right;
-    Audio() : inL(kCall), inR(kCall), left(kCall), right(kCall) {
-        for (int i = 0; i < kCall; ++i) {
-            inL[i] = static_cast<float>(std::sin(0.1 * i));
-            inR[i] = static_cast<float>(std::cos(0.13 * i));
-        }
-    }
-    void call(TESK::EffectBase& effect) {
-        std::copy(inL.begin(), inL.end(), left.begin());
-        std::copy(inR.begin(), inR.end(), right.begin());
-        for (int i = 0; i < kCall; ++i) effect.processSample(&left[i], &right[i], left[i], right[i]);
-        benchmark::DoNotOptimize(left.data());
-        benchmark::DoNotOptimize(right.data());
-    }
-};
-
-// Nanoseconds of CPU time of the calling thread.
-double threadNs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
-}
+using namespace TESK::bench;
 
 void configure(TESK::FDNReverb4Effect& effect, float decay, float size) {
     effect.decayTime = decay;
@@ -53,12 +30,6 @@ void configure(TESK::FDNReverb4Effect& effect, float decay, float size) {
     effect.seed = 1.0f;
     effect.setSampleRate(44100.0f);
     effect.reset();
-}
-
-void perSample(benchmark::State& state) {
-    state.SetItemsProcessed(state.iterations() * kCall);
-    state.counters["perSample"] = benchmark::Counter(kCall, benchmark::Counter::kIsIterationInvariantRate |
-                                                                benchmark::Counter::kInvert);
 }
 
 // FDNReverb4Effect(1.0, size, 1, 0.5, 1) per sample and through the block form (as the engine runs an effect
@@ -92,46 +63,17 @@ void BM_FDNReverb4Effect_handOverCall(benchmark::State& state) {
     const bool handOver = state.range(0) != 0;
     TESK::FDNReverb4Effect effect;
     configure(effect, 1.0f, 0.005f);
-    Audio audio;
-    std::vector<double> times;
-    times.reserve(1 << 22);
-    int64_t calls = 0;
-    for (auto _ : state) {
-        if (handOver) {
-            effect.seed = static_cast<float>(++calls);
-            effect.size = (calls & 1) != 0 ? TESK::FDNReverb4Effect::kMaxSize : 0.0f;
-        }
-        const double start = threadNs();
-        audio.call(effect);
-        const double ns = threadNs() - start;
-        if (times.size() < times.capacity()) times.push_back(ns);
-        state.SetIterationTime(ns * 1e-9);
-    }
-    perSample(state);
-    // Thread CPU time leaves out the time the scheduler gave others; the 99th percentile also leaves out
-    // the interrupts and cache misses of a rare call, which the worst call keeps.
-    std::sort(times.begin(), times.end());
-    if (!times.empty()) {
-        state.counters["worstCallNs"] = times.back();
-        state.counters["p99CallNs"] = times[times.size() * 99 / 100];
-    }
+    timeCalls(state, effect, [&](int64_t calls) {
+        if (!handOver) return;
+        effect.seed = static_cast<float>(calls);
+        effect.size = (calls & 1) != 0 ? TESK::FDNReverb4Effect::kMaxSize : 0.0f;
+    });
 }
 BENCHMARK(BM_FDNReverb4Effect_handOverCall)->Arg(1)->Arg(0)->UseManualTime();
 
 // Memory of one instance: construction (44.1 kHz) and a host rate of 44.1 or 96 kHz.
 void BM_FDNReverb4Effect_instanceBytes(benchmark::State& state) {
-    const auto rate = static_cast<float>(state.range(0));
-    TESK::test::AllocationCounter counter;
-    int64_t bytes = 0;
-    for (auto _ : state) {
-        counter.start();
-        auto* effect = new TESK::FDNReverb4Effect();
-        effect->setSampleRate(rate);
-        bytes = counter.heldBytes();
-        counter.stop();
-        delete effect;
-    }
-    state.counters["bytesHeld"] = static_cast<double>(bytes);
+    instanceBytes<TESK::FDNReverb4Effect>(state);
 }
 BENCHMARK(BM_FDNReverb4Effect_instanceBytes)->Arg(44100)->Arg(96000)->Iterations(20);
 
@@ -179,39 +121,9 @@ template <class Effect> void handOverSixteen(benchmark::State& state) {
     const bool handOver = state.range(0) != 0;
     Effect effect;
     configureSixteen(effect, false);
-    Audio audio;
-    std::vector<double> times;
-    times.reserve(1 << 22);
-    int64_t calls = 0;
-    for (auto _ : state) {
-        if (handOver) effect.seed = static_cast<float>(2 + (++calls & 255));
-        const double start = threadNs();
-        audio.call(effect);
-        const double ns = threadNs() - start;
-        if (times.size() < times.capacity()) times.push_back(ns);
-        state.SetIterationTime(ns * 1e-9);
-    }
-    perSample(state);
-    std::sort(times.begin(), times.end());
-    if (!times.empty()) {
-        state.counters["worstCallNs"] = times.back();
-        state.counters["p99CallNs"] = times[times.size() * 99 / 100];
-    }
-}
-
-// Memory one instance holds after construction and the host's rate.
-template <class Effect> void bytesSixteen(benchmark::State& state) {
-    TESK::test::AllocationCounter counter;
-    int64_t bytes = 0;
-    for (auto _ : state) {
-        counter.start();
-        auto* effect = new Effect();
-        effect->setSampleRate(static_cast<float>(state.range(0)));
-        bytes = counter.heldBytes();
-        counter.stop();
-        delete effect;
-    }
-    state.counters["bytesHeld"] = static_cast<double>(bytes);
+    timeCalls(state, effect, [&](int64_t calls) {
+        if (handOver) effect.seed = static_cast<float>(2 + (calls & 255));
+    });
 }
 
 void BM_FDNReverbEffect16_process(benchmark::State& state, bool worst, bool block) {
@@ -228,7 +140,7 @@ void BM_FDNReverbEffect16_handOverCall(benchmark::State& state) {
 BENCHMARK(BM_FDNReverbEffect16_handOverCall)->Arg(1)->Arg(0)->UseManualTime();
 
 void BM_FDNReverbEffect16_instanceBytes(benchmark::State& state) {
-    bytesSixteen<TESK::FDNReverbEffect16>(state);
+    instanceBytes<TESK::FDNReverbEffect16>(state);
 }
 BENCHMARK(BM_FDNReverbEffect16_instanceBytes)->Arg(48000)->Arg(96000)->Iterations(5);
 
@@ -244,7 +156,7 @@ void BM_FDNReverbEffectMultiChannel16_handOverCall(benchmark::State& state) {
 BENCHMARK(BM_FDNReverbEffectMultiChannel16_handOverCall)->Arg(1)->Arg(0)->UseManualTime();
 
 void BM_FDNReverbEffectMultiChannel16_instanceBytes(benchmark::State& state) {
-    bytesSixteen<TESK::FDNReverbEffectMultiChannel16>(state);
+    instanceBytes<TESK::FDNReverbEffectMultiChannel16>(state);
 }
 BENCHMARK(BM_FDNReverbEffectMultiChannel16_instanceBytes)->Arg(48000)->Arg(96000)->Iterations(5);
 

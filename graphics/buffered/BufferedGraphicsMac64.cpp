@@ -3,12 +3,12 @@
 #include "engine/instance/PluginInterface.h"
 #include "graphics/buffered/OfflineEditorFrame.h"
 #include "graphics/hostview/BufferedHostView.h"
+#include "graphics/hostview/HostViewPlacement.h"
 #include "platform/x11/NativeView.h"
 #include "platform/vst/OfflineEditor.h"
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 
 namespace TESK {
 
@@ -31,33 +31,14 @@ void BufferedGraphicsMac64::createWindow(void* parentView, Widget* widget, void*
         NativeView::resizeParent(parent, width, height);
         NativeView* view =
             BufferedHostView::create(BufferedHostViewInit{ViewRect{0.0f, 0.0f, width, height}, &instance});
-        instance.hostView = view;
-        if (!view->addToParent(parent)) {
-            view->send("stopAnimation");
-            view->release();
-            instance.hostView = nullptr;
-            instance.parentView = nullptr;
-            throw std::runtime_error("The editor window could not be made in the host's window");
-        }
-        view->release(); // the parent window holds it now
-        view->setHidden(false);
-        openViews.push_back(view);
+        HostViewPlacement::place(view, instance, parent, openViews);
     }
     BufferedGraphics::createWindow(parentView, widget, windowData, left, top);
 }
 
 void BufferedGraphicsMac64::destroyWindow(void* parentView, Widget* widget) {
     if (widget == nullptr) return;
-    PluginInterface& instance = instanceOf(widget);
-    if (auto* view = static_cast<NativeView*>(instance.hostView)) {
-        openViews.erase(std::remove(openViews.begin(), openViews.end(), view), openViews.end());
-        view->retain(); // alive for stopAnimation, as the timer keeps it on the desktop
-        view->removeFromSuperview();
-        view->send("stopAnimation");
-        view->release();
-    }
-    instance.hostView = nullptr;
-    instance.parentView = nullptr;
+    HostViewPlacement::remove(instanceOf(widget), openViews);
     BufferedGraphics::destroyWindow(parentView, widget);
 }
 
@@ -99,7 +80,7 @@ void BufferedGraphicsMac64::redisplay(PluginInterface& instance, float x, float 
 }
 
 void BufferedGraphicsMac64::showCursor(int32_t kind) {
-    for (NativeView* view : openViews) view->setCursor(kind);
+    HostViewPlacement::showCursor(openViews, kind);
 }
 
 } // namespace TESK

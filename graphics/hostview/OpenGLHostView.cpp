@@ -5,6 +5,7 @@
 #include "graphics/HighResolutionFlag.h"
 #include "graphics/hostview/HostViewClassBuilder.h"
 #include "graphics/hostview/HostViewMethods.h"
+#include "graphics/hostview/OpenGLViewSupport.h"
 #include "graphics/hostview/ViewportMath.h"
 #include "platform/gl/GLContextFactory.h"
 #include "platform/x11/NativeView.h"
@@ -60,26 +61,14 @@ intptr_t OpenGLHostView::initialise(RuntimeObject* self, void* argument) {
     updateBackingScale(view);
     if (init.pixelFormat != nullptr) {
         view.setOpenGLContext(init.pixelFormat->createContext(init.sharedContext, GLDrawable{}));
-        GLContext* context = view.openGLContext();
-        if (context != nullptr && context->makeCurrent()) {
-            context->setSwapInterval(1);
-            glShadeModel(GL_FLAT);
-            glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            init.pixelFormat->clearCurrent();
-        }
+        if (OpenGLViewSupport::startContext(view.openGLContext())) init.pixelFormat->clearCurrent();
     }
     HostViewMethods::finishInitialisation(self);
     return reinterpret_cast<intptr_t>(self);
 }
 
 intptr_t OpenGLHostView::viewDidMoveToWindow(RuntimeObject* self, void*) {
-    self->sendSuper(viewClass, "viewDidMoveToWindow");
-    NativeView& view = nativeOf(self);
-    if (view.hasWindow()) self->send("changedWindow:");
-    // setView: the context draws into the view's window from now on (into its pbuffer without one).
-    if (GLContext* context = view.openGLContext()) context->setNativeWindow(view.windowId());
+    OpenGLViewSupport::moveContextToWindow(nativeOf(self), viewClass);
     return 0;
 }
 
@@ -88,17 +77,7 @@ void OpenGLHostView::updateBackingScale(NativeView& view) {
     plugin.backingScale = 1.0f;
     plugin.updateWidgetScale();
     if (!allowHighResolution) return;
-    if (!view.respondsTo("setWantsBestResolutionOpenGLSurface:")) return;
-    intptr_t yes = 1;
-    view.send("setWantsBestResolutionOpenGLSurface:", &yes);
-    if (!view.respondsTo("convertRectToBacking:")) return;
-    ViewRect unit{0.0f, 0.0f, 1.0f, 1.0f};
-    view.send("convertRectToBacking:", &unit);
-    if (unit.width == 1.0f) return;
-    if (unit.width != plugin.backingScale) {
-        plugin.backingScale = unit.width;
-        plugin.updateWidgetScale();
-    }
+    OpenGLViewSupport::measureBackingScale(view);
 }
 
 void OpenGLHostView::updateViewport(NativeView& view) {

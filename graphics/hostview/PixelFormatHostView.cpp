@@ -4,6 +4,7 @@
 #include "graphics/buffered/BufferedGraphics.h"
 #include "graphics/hostview/HostViewClassBuilder.h"
 #include "graphics/hostview/HostViewMethods.h"
+#include "graphics/hostview/OpenGLViewSupport.h"
 #include "graphics/hostview/ViewportMath.h"
 #include "platform/gl/GLContextFactory.h"
 #include "platform/x11/NativeView.h"
@@ -51,48 +52,23 @@ NativeView* PixelFormatHostView::create(const PixelFormatHostViewInit& init) {
     return view;
 }
 
-void PixelFormatHostView::measureBackingScale(NativeView& view) {
-    PluginInterface& plugin = *HostViewMethods::pluginOf(&view);
-    if (!view.respondsTo("setWantsBestResolutionOpenGLSurface:")) return;
-    intptr_t yes = 1;
-    view.send("setWantsBestResolutionOpenGLSurface:", &yes);
-    if (!view.respondsTo("convertRectToBacking:")) return;
-    ViewRect unit{0.0f, 0.0f, 1.0f, 1.0f};
-    view.send("convertRectToBacking:", &unit);
-    if (unit.width == 1.0f) return;
-    if (unit.width != plugin.backingScale) {
-        plugin.backingScale = unit.width;
-        plugin.updateWidgetScale();
-    }
-}
-
 intptr_t PixelFormatHostView::initialise(RuntimeObject* self, void* argument) {
     const auto& init = *static_cast<const PixelFormatHostViewInit*>(argument);
     NativeView& view = nativeOf(self);
     self->setIvar<PluginInterface*>("pPluginInterface", init.plugin);
     OpenGLViewInit superInit{init.frame, init.pixelFormat};
     self->sendSuper(viewClass, "initWithFrame:pixelFormat:", &superInit);
-    measureBackingScale(view);
+    OpenGLViewSupport::measureBackingScale(view);
     if (init.pixelFormat != nullptr) {
         view.setOpenGLContext(init.pixelFormat->createContext(nullptr, GLDrawable{}));
-        GLContext* context = view.openGLContext();
-        if (context != nullptr && context->makeCurrent()) {
-            context->setSwapInterval(1);
-            glShadeModel(GL_FLAT);
-            glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        }
+        OpenGLViewSupport::startContext(view.openGLContext()); // and it stays current
     }
     HostViewMethods::finishInitialisation(self);
     return reinterpret_cast<intptr_t>(self);
 }
 
 intptr_t PixelFormatHostView::viewDidMoveToWindow(RuntimeObject* self, void*) {
-    self->sendSuper(viewClass, "viewDidMoveToWindow");
-    NativeView& view = nativeOf(self);
-    if (view.hasWindow()) self->send("changedWindow:");
-    if (GLContext* context = view.openGLContext()) context->setNativeWindow(view.windowId());
+    OpenGLViewSupport::moveContextToWindow(nativeOf(self), viewClass);
     return 0;
 }
 
@@ -100,7 +76,7 @@ void PixelFormatHostView::updateViewport(NativeView& view) {
     PluginInterface& plugin = *HostViewMethods::pluginOf(&view);
     plugin.backingScale = 1.0f;
     plugin.updateWidgetScale();
-    measureBackingScale(view);
+    OpenGLViewSupport::measureBackingScale(view);
     const ViewRect visible = view.visibleRect();
     plugin.visibleRect = Rect(visible.x, visible.y, visible.x + visible.width, visible.y + visible.height);
     const ViewportMath::Viewport viewport = ViewportMath::compute(plugin, false);

@@ -34,7 +34,6 @@ public:
     static void updateViewport(NativeView& view);
 
 private:
-    static void measureBackingScale(NativeView& view);
     static intptr_t initialise(RuntimeObject* self, void* argument);
     static intptr_t viewDidMoveToWindow(RuntimeObject* self, void* argument);
     static intptr_t drawRect(RuntimeObject* self, void* argument);

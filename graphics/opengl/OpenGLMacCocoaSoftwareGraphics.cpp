@@ -3,10 +3,12 @@
 #include "core/os/Log.h"
 #include "engine/instance/PluginInterface.h"
 #include "graphics/RendererPreference.h"
+#include "graphics/hostview/HostViewPlacement.h"
 #include "graphics/hostview/OpenGLHostView.h"
 #include "platform/gl/GLXFactory.h"
 #include "platform/x11/NativeView.h"
 #include "platform/x11/X11Connection.h"
+#include "platform/x11/X11ErrorTrap.h"
 
 #include <GL/gl.h>
 
@@ -58,7 +60,12 @@ OpenGLMacCocoaSoftwareGraphics::OpenGLMacCocoaSoftwareGraphics() {
     rendererName = TextHolder(name.c_str());
     // Without a pixel format there is no context to make: GL set-up is skipped (initOpenGL logs it) rather
     // than issuing GL calls with nothing current.
-    if (pixelFormat != nullptr) sharedContext = pixelFormat->createContext(nullptr, GLDrawable{});
+    if (pixelFormat != nullptr) {
+        // A server whose GLX refuses the context must not end the host through Xlib's default handler.
+        X11ErrorTrap trap(connection->display());
+        sharedContext = pixelFormat->createContext(nullptr, GLDrawable{});
+        if (trap.failed()) sharedContext.reset();
+    }
     initOpenGL();
 }
 
@@ -94,37 +101,23 @@ void OpenGLMacCocoaSoftwareGraphics::createWindow(void* parentView, Widget* inst
     const auto parent = reinterpret_cast<uintptr_t>(parentView);
     NativeView::resizeParent(parent, w * s, h * s);
     OpenGLHostView::buildHostViewClass();
-    NativeView* view = OpenGLHostView::create(OpenGLHostViewInit{ViewRect{0.0f, 0.0f, w * s, h * s}, &plugin,
-                                                                 sharedContext.get(), pixelFormat.get()});
-    plugin.hostView = view;
-    if (!view->addToParent(parent)) {
-        view->send("stopAnimation");
-        view->release();
-        plugin.hostView = nullptr;
-        plugin.parentView = nullptr;
-        throw std::runtime_error("The editor window could not be made in the host's window");
+    NativeView* view = nullptr;
+    {
+        // A view context the server refuses leaves a view that draws nothing, not a host ended by Xlib.
+        X11ErrorTrap trap(connection->display());
+        view = OpenGLHostView::create(OpenGLHostViewInit{ViewRect{0.0f, 0.0f, w * s, h * s}, &plugin,
+                                                         sharedContext.get(), pixelFormat.get()});
     }
-    view->release(); // the parent window holds it now
-    openViews.push_back(view);
+    HostViewPlacement::place(view, plugin, parent, openViews);
     view->send("prepareOpenGL");
     GLContext* context = view->openGLContext();
     if (context != nullptr) context->makeCurrent();
-    view->setHidden(false);
     clearCurrentContext();
 }
 
 void OpenGLMacCocoaSoftwareGraphics::destroyWindow(void*, Widget* instance) {
     if (instance == nullptr) return;
-    PluginInterface& plugin = pluginOf(instance);
-    if (auto* view = static_cast<NativeView*>(plugin.hostView)) {
-        openViews.erase(std::remove(openViews.begin(), openViews.end(), view), openViews.end());
-        view->retain(); // alive for stopAnimation, as the timer keeps it on the desktop
-        view->removeFromSuperview();
-        view->send("stopAnimation");
-        view->release();
-    }
-    plugin.hostView = nullptr;
-    plugin.parentView = nullptr;
+    HostViewPlacement::remove(pluginOf(instance), openViews);
 }
 
 void OpenGLMacCocoaSoftwareGraphics::invalidateViewRect(int32_t left, int32_t top, int32_t right,
@@ -172,9 +165,7 @@ void OpenGLMacCocoaSoftwareGraphics::setClipRect(const Rect& clip, Widget* insta
 }
 
 void OpenGLMacCocoaSoftwareGraphics::updateMouseCursor() {
-    const int32_t kind = getCursorRequest();
-    if (kind < 1 || kind > 6) return;
-    for (NativeView* view : openViews) view->setCursor(kind);
+    HostViewPlacement::showCursor(openViews, getCursorRequest());
 }
 
 } // namespace TESK

@@ -12,6 +12,7 @@
 #include <X11/cursorfont.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace TESK {
@@ -270,8 +271,20 @@ void NativeView::present(const uint8_t* rgba, int32_t rowLength, int32_t width, 
     if (width <= 0 || height <= 0 || rowLength < width) return;
     const int redShift = shiftOf(ximage->red_mask), greenShift = shiftOf(ximage->green_mask),
               blueShift = shiftOf(ximage->blue_mask);
+    // The common visual (32 bits per pixel in the machine's byte order) is written directly; any other
+    // goes through Xlib's pixel access.
+    const int nativeOrder = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+    const bool direct = ximage->bits_per_pixel == 32 && ximage->byte_order == nativeOrder;
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* source = rgba + size_t(y) * size_t(rowLength) * 4;
+        if (direct) {
+            auto* target =
+                reinterpret_cast<uint32_t*>(ximage->data + size_t(y) * size_t(ximage->bytes_per_line));
+            for (int32_t x = 0; x < width; ++x, source += 4)
+                target[x] = (uint32_t(source[0]) << redShift) | (uint32_t(source[1]) << greenShift) |
+                            (uint32_t(source[2]) << blueShift);
+            continue;
+        }
         for (int32_t x = 0; x < width; ++x, source += 4) {
             const unsigned long pixel = (static_cast<unsigned long>(source[0]) << redShift) |
                                         (static_cast<unsigned long>(source[1]) << greenShift) |
@@ -289,6 +302,9 @@ void NativeView::handleXEvent(const void* xevent) {
     const XEvent& event = *static_cast<const XEvent*>(xevent);
     switch (event.type) {
         case Expose:
+            // X keeps no copy of a window's pixels: an uncovered view draws itself whole again, which the
+            // views' reshape asks of the instance.
+            if (event.xexpose.count == 0) send("reshape");
             setNeedsDisplay();
             break;
         case ConfigureNotify:

@@ -226,6 +226,15 @@ TEST_P(ModuleX11Editor, TheEditorShowsTheScriptsInterfaceInTheHostsWindow) {
     XGetWindowAttributes(host->display, parent, &attributes);
     EXPECT_EQ(attributes.width, kWidth);
     EXPECT_EQ(attributes.height, kHeight);
+    // Hidden and shown again (X keeps no copy of the pixels), the editor draws itself again.
+    XUnmapWindow(host->display, parent);
+    idle(2);
+    XMapWindow(host->display, parent);
+    idle(4);
+    const auto again = shot();
+    EXPECT_EQ(again.at(5, 5), kBackground);
+    EXPECT_EQ(again.at(160, 90), kMarker);
+    EXPECT_EQ(again.at(40, 50), kKnobBody);
     const bool openGL =
         log().find("OpenGLMacCocoaSoftwareGraphics::createWindow(0, 0, 200, 120") != std::string::npos;
     EXPECT_EQ(openGL, std::string(GetParam()) == "opengl") << log();

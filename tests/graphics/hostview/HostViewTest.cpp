@@ -5,6 +5,8 @@
 #include "graphics/hostview/HostViewClassBuilder.h"
 #include "graphics/hostview/HostViewMethods.h"
 #include "graphics/hostview/OpenGLHostView.h"
+#include "graphics/hostview/ViewportMath.h"
+#include "graphics/HighResolutionFlag.h"
 #include "graphics/opengl/OpenGLMacCocoaSoftwareGraphics.h"
 #include "platform/runtime/ClassRegistry.h"
 #include "platform/x11/EditorRunLoop.h"
@@ -281,6 +283,24 @@ TEST_F(HostViewTest, RedrawRequestsAreUnitedIntoTheDirtyRectangleOfTheirIndexHel
     EXPECT_EQ(instance.dirtyRects.size(), 32u);
     graphics->invalidateViewRect(1, 1, 2, 2, nullptr, 0, nullptr); // no instance: nothing
     graphics->release(true);
+}
+
+TEST_F(HostViewTest, OnATwoPixelDisplayTheBackingScaleIsTwoUnlessHighResolutionIsOff) {
+    NativeView* view =
+        OpenGLHostView::create(OpenGLHostViewInit{ViewRect{0, 0, 300, 200}, &instance, nullptr, nullptr});
+    view->backingFactor = 2.0f;
+    OpenGLHostView::updateBackingScale(*view);
+    EXPECT_EQ(instance.backingScale, 2.0f);
+    instance.visibleRect = Rect(0, 0, 300, 200);
+    const ViewportMath::Viewport viewport = ViewportMath::compute(instance, false);
+    EXPECT_EQ(viewport.width, 600); // twice the view's size in points
+    EXPECT_EQ(viewport.height, 400);
+    EXPECT_EQ(viewport.viewWidth, 300.0);
+    allowHighResolution = false;
+    OpenGLHostView::updateBackingScale(*view);
+    EXPECT_EQ(instance.backingScale, 1.0f);
+    allowHighResolution = true;
+    destroy(view);
 }
 
 TEST_F(HostViewTest, TheRendererNameIsKeptScrambledAndRestored) {
