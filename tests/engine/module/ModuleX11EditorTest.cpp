@@ -195,6 +195,17 @@ protected:
     void idle(int frames) {
         host->run(frames, [this] { dispatch(effect, EffectOpcode::editIdle); });
     }
+    // Presses on the knob's centre and moves up 8 pixels a frame, the button still down.
+    void pressOnTheKnobAndDragUp(int steps) {
+        host->movePointer(40, 40);
+        idle(2);
+        host->button(true);
+        idle(2);
+        for (int step = 1; step <= steps; ++step) {
+            host->movePointer(40, 40 - 8 * step);
+            idle(1);
+        }
+    }
     X11TestHost::Screenshot shot() { return host->screenshot(parent, kWidth, kHeight); }
     // The first output sample for a constant input of 0.5, after a few blocks.
     float output() {
@@ -257,14 +268,7 @@ TEST_P(ModuleX11Editor, DraggingTheKnobAutomatesTheHostAndReachesTheAudio) {
     openEditor();
     EXPECT_NEAR(output(), 0.25f, 1e-4f); // 0.5 x Drive 0.5
     const auto before = shot();
-    host->movePointer(40, 40);
-    idle(2);
-    host->button(true);
-    idle(2);
-    for (int step = 1; step <= 6; ++step) {
-        host->movePointer(40, 40 - 8 * step);
-        idle(1);
-    }
+    pressOnTheKnobAndDragUp(6);
     host->button(false);
     idle(10);
 
@@ -344,14 +348,7 @@ TEST_P(ModuleX11Editor, WhereNoWidgetDrawsAnyMoreTheBackgroundShowsAgain) {
     // A drag shows the knob's value box; once the box has faded after the release (2 s) only the knob is
     // left, and with the knob back at its first value the picture is the first one, pixel for pixel
     // (redrawn smooth edges must not pile up).
-    host->movePointer(40, 40);
-    idle(2);
-    host->button(true);
-    idle(2);
-    for (int step = 1; step <= 4; ++step) {
-        host->movePointer(40, 40 - 8 * step);
-        idle(1);
-    }
+    pressOnTheKnobAndDragUp(4);
     const auto during = shot();
     host->button(false);
     auto after = shot();
