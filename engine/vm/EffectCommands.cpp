@@ -36,6 +36,8 @@
 #include "reverb/effects/FDNReverb4Effect.h"
 #include "reverb/effects/FDNReverbEffect16.h"
 #include "reverb/effects/FDNReverbEffectMultiChannel16.h"
+#include "reverb/effects/ReverbEffect4.h"
+#include "reverb/effects/ReverbEffect7.h"
 
 #include <algorithm>
 #include <memory>
@@ -64,12 +66,20 @@ void bindSongPosition(ScriptInterpreter& script, EffectBase& effect, const Effec
     script.bindExpression(&static_cast<Ducker1&>(effect).songPosition, TextHolder("ppqPos"), false);
 }
 
+// "ReverbEffect7": the first argument is the network size, a plain integer read once.
+EffectBase* newReverbEffect7(const EffectLine::Arguments& arguments) {
+    return new BlockForm<ReverbEffect7>(arguments.empty() ? 0 : arguments[0].toInt());
+}
+
 std::vector<EffectLine> makeEffectLines() {
     EffectLine nested = effectLine<NestedAPEffect1>("NestedAPEffect1", 4, EffectLine::kAnyCount);
     nested.finish = setNestedModulators;
     EffectLine ducker = effectLine<Ducker1>("Ducker1");
     ducker.extraBindings = 1;
     ducker.finish = bindSongPosition;
+    EffectLine reverb7 = effectLine<ReverbEffect7>("ReverbEffect7");
+    reverb7.create = newReverbEffect7;
+    reverb7.firstBoundArgument = 1;
 
     // One line per effect: the keyword, and what the line does when it is not the common line.
     return {
@@ -101,6 +111,8 @@ std::vector<EffectLine> makeEffectLines() {
         effectLine<RandomPhaseEffect8>("RandomPhaseEffect8"),
         effectLine<StringPhasingEffect>("StringPhasingEffect"),
         effectLine<FDNReverb4Effect>("FDNReverb4Effect"),
+        effectLine<ReverbEffect4>("ReverbEffect4"),
+        reverb7,
         effectLine<FDNReverbEffect16>("FDNReverbEffect16"),
         effectLine<FDNReverbEffectMultiChannel16>("FDNReverbEffectMultiChannel16"),
         effectLine<Gain1>("Gain1"),
