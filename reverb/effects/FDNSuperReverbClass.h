@@ -42,7 +42,7 @@ public:
 
     // Both outputs overwritten with the wet signal.
     void processSample(float* outL, float* outR, float inL, float inR) override;
-    // processSample on each of n samples (outputs may not be the inputs).
+    // processSample on each of n samples; the outputs may be the inputs.
     void processBlock(const float* inL, const float* inR, float* outL, float* outR, unsigned n) override;
     // Silence: every line, all-pass memory, feedback and work value zeroed. Delay times stay.
     void reset() override;
