@@ -85,6 +85,22 @@ public:
         }
     }
 
+    // Silence for the present line lengths, at the cost of the lengths rather than the rings: only the slots
+    // the lines read before they write them again are zeroed. A longer length set later may read older
+    // samples, so this serves an owner that sets new lengths and clears in the same step; clear otherwise.
+    void clearReadWindow() {
+        for (int32_t k = 0; k < Channels; ++k) {
+            EfficientDelayLine& line = lines[k];
+            line.writeIndex = 0;
+            line.readIndex = 0u - line.delaySamples;
+            // The first reads take slots size - delaySamples .. size - 1.
+            const uint32_t n = std::min(line.delaySamples + 1, line.size);
+            std::fill(line.buffer.get() + (line.size - n), line.buffer.get() + line.size, 0.0f);
+            allpassPrevIn[k] = 0.0f;
+            allpassPrevOut[k] = 0.0f;
+        }
+    }
+
     // Each value through its line and gain, in place.
     void process(float* values) {
         for (int32_t k = 0; k < Channels; ++k) values[k] = gain[k] * exchange(lines[k], values[k]);

@@ -21,7 +21,7 @@ namespace TESK {
 // input that is not finite enters as silence. Never transparent.
 //
 // Audio thread for processing; no allocation, lock or log (memory is sized up front by the engines, about
-// 3.8 MiB for both at 44.1 kHz; setSampleRate re-sizes it on a new rate).
+// 3.9 MiB for both at 44.1 kHz, 7.8 MiB at 96 kHz; setSampleRate re-sizes it on a new rate).
 class ReverbEffect4 : public EffectBase {
 public:
     static constexpr int32_t kArgumentCount = 22;

@@ -155,6 +155,27 @@ TEST(DecayingDelayLineSetTest, ProcessDelaysAndScalesEachChannelAndTheAllpassKee
     for (float x : v) EXPECT_EQ(x, 0.0f);
 }
 
+TEST(DecayingDelayLineSetTest, ClearingTheReadWindowSilencesTheNewLengths) {
+    for (float length : {0.001f, 0.01f, 0.0f}) {
+        DecayingDelayLineSet<4> set;
+        set.reserveMemory(0.02f);
+        set.fixedDelay[0] = 0.015f;
+        set.setDelays();
+        for (int n = 0; n < 5000; ++n) {
+            float v[4] = {1.0f, -1.0f, 0.5f, 0.25f};
+            set.processAllpassed(v);
+        }
+        set.fixedDelay[0] = length;
+        set.setDelays();
+        set.clearReadWindow();
+        for (int n = 0; n < 3000; ++n) {
+            float v[4] = {};
+            set.processAllpassed(v);
+            for (float x : v) ASSERT_EQ(x, 0.0f) << length << " at " << n;
+        }
+    }
+}
+
 TEST(DecayingDelayLineTapperTest, TapsReadBehindTheNewestSampleWithTheirDecay) {
     const struct Case {
         float minDelay, maxDelay, decay;
