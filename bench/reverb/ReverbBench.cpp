@@ -39,6 +39,13 @@ struct Audio {
         benchmark::DoNotOptimize(left.data());
         benchmark::DoNotOptimize(right.data());
     }
+    // One call per sample, or through the block form (as the engine runs an effect whose bindings rest).
+    void call(TESK::EffectBase& effect, bool block) {
+        if (!block) return call(effect);
+        effect.processBlock(inL.data(), inR.data(), left.data(), right.data(), kCall);
+        benchmark::DoNotOptimize(left.data());
+        benchmark::DoNotOptimize(right.data());
+    }
 };
 
 // Nanoseconds of CPU time of the calling thread.
@@ -98,16 +105,7 @@ void BM_FDNReverb4Effect_process(benchmark::State& state, float size, bool block
     TESK::FDNReverb4Effect effect;
     configure(effect, 1.0f, size);
     Audio audio;
-    for (auto _ : state) {
-        if (block) {
-            effect.processBlock(audio.inL.data(), audio.inR.data(), audio.left.data(), audio.right.data(),
-                                kCall);
-            benchmark::DoNotOptimize(audio.left.data());
-            benchmark::DoNotOptimize(audio.right.data());
-        } else {
-            audio.call(effect);
-        }
-    }
+    for (auto _ : state) audio.call(effect, block);
     perSample(state);
 }
 BENCHMARK_CAPTURE(BM_FDNReverb4Effect_process, defaultSize, 0.005f, false);
@@ -173,15 +171,7 @@ template <class Effect> void processSixteen(benchmark::State& state, bool worst,
     Effect effect;
     configureSixteen(effect, worst);
     Audio audio;
-    for (auto _ : state) {
-        if (block) {
-            effect.processBlock(audio.inL.data(), audio.inR.data(), audio.left.data(), audio.right.data(),
-                                kCall);
-            benchmark::DoNotOptimize(audio.left.data());
-        } else {
-            audio.call(effect);
-        }
-    }
+    for (auto _ : state) audio.call(effect, block);
     perSample(state);
 }
 
@@ -308,15 +298,7 @@ void BM_ReverbEffect7_process(benchmark::State& state, int32_t size, bool worst,
     configureCascade(effect, worst);
     Audio audio;
     audio.call(effect); // the first hand-over builds the extra stages
-    for (auto _ : state) {
-        if (block) {
-            effect.processBlock(audio.inL.data(), audio.inR.data(), audio.left.data(), audio.right.data(),
-                                kCall);
-            benchmark::DoNotOptimize(audio.left.data());
-        } else {
-            audio.call(effect);
-        }
-    }
+    for (auto _ : state) audio.call(effect, block);
     perSample(state);
 }
 BENCHMARK_CAPTURE(BM_ReverbEffect7_process, defaults, 4, false, false);

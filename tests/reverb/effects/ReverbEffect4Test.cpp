@@ -166,13 +166,7 @@ TEST(ReverbEffect4Test, ResetGivesExactSilence) {
                               0.05f,  0.11f,  2.0f,    1.5f,  1.0f,   0.5f,  0.4f};
     std::copy(std::begin(settings), std::end(settings), effect.params);
     runNoise(effect, 44100.0f, 0.3, 1.0f, 11, 0.0);
-    effect.reset();
-    for (int n = 0; n < 20000; ++n) {
-        float l = 0.0f, r = 0.0f;
-        effect.processSample(&l, &r, 0.0f, 0.0f);
-        ASSERT_EQ(l, 0.0f) << n;
-        ASSERT_EQ(r, 0.0f) << n;
-    }
+    EXPECT_EQ(firstSoundAfterReset(effect, 20000), -1);
 }
 
 TEST(ReverbEffect4Test, ProcessingNeverAllocatesWhateverTheArgumentsDo) {

@@ -228,13 +228,7 @@ TEST(ReverbEffect7Test, ResetGivesExactSilence) {
     effect.extraStageCount = 3.0f;
     effect.decayTime = 4.0f;
     runNoise(effect, 44100.0f, 0.2, 1.0f, 7, 0.0);
-    effect.reset();
-    for (int n = 0; n < 20000; ++n) {
-        float l = 0.0f, r = 0.0f;
-        effect.processSample(&l, &r, 0.0f, 0.0f);
-        ASSERT_EQ(l, 0.0f) << n;
-        ASSERT_EQ(r, 0.0f) << n;
-    }
+    EXPECT_EQ(firstSoundAfterReset(effect, 20000), -1);
 }
 
 TEST(ReverbEffect7Test, TheBlockFormGivesThePerSampleOutputForAnySplit) {
