@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -233,24 +234,18 @@ TEST(ReverbEffect7Test, ResetGivesExactSilence) {
 
 TEST(ReverbEffect7Test, TheBlockFormGivesThePerSampleOutputForAnySplit) {
     const Stereo input = noise(5000, 31);
-    auto render = [&](const std::vector<size_t>& splits) {
-        ReverbEffect7 effect(3);
-        effect.dry = 0.6f;
-        effect.extraStageCount = 2.0f;
-        effect.setSampleRate(48000.0f);
-        Stereo out = input;
-        if (splits.empty()) {
-            for (size_t i = 0; i < out.size(); ++i)
-                effect.processSample(&out.left[i], &out.right[i], out.left[i], out.right[i]);
-            return out;
-        }
-        return processInBlocks(effect, input, splits);
+    auto make = [] {
+        auto effect = std::make_unique<ReverbEffect7>(3);
+        effect->dry = 0.6f;
+        effect->extraStageCount = 2.0f;
+        return effect;
     };
-    const Stereo perSample = render({});
-    for (const auto& splits : std::vector<std::vector<size_t>>{{5000}, {1}, {7, 64, 1, 200}, {63, 1025}}) {
-        const Stereo blocks = render(splits);
-        EXPECT_EQ(blocks.left, perSample.left);
-        EXPECT_EQ(blocks.right, perSample.right);
+    for (const auto& splits : std::vector<std::vector<size_t>>{{1}, {7, 64, 1, 200}, {63, 1025}}) {
+        const SplitRuns runs = processThreeWays(make, input, splits, 48000.0f);
+        EXPECT_EQ(runs.whole.left, runs.bySample.left);
+        EXPECT_EQ(runs.whole.right, runs.bySample.right);
+        EXPECT_EQ(runs.split.left, runs.bySample.left);
+        EXPECT_EQ(runs.split.right, runs.bySample.right);
     }
 }
 
