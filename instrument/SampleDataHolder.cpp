@@ -177,15 +177,27 @@ int SampleDataHolder::findSetting(uint32_t index) {
 }
 
 SampleDataHolder::SampleDataHolder() : ParameterDistributorSaveContainer(Rect(), nullptr) {
+    setRect(Rect(0.0f, 0.0f, kViewWidth, kViewHeight));
+    layoutRect.offset(2.0f, 15.0f);
     registerDataBlock(kDataKind, kPathIndex);
-    for (int position : registry().rowOrder) registerParameter(settingTable[position]);
+    for (int position : registry().rowOrder) {
+        const SettingInfo& info = settingTable[position];
+        registerParameter(info);
+        // The last rows of the first five columns.
+        if (info.row == 6 || info.row == 17 || info.row == 27 || info.row == 38 || info.row == 49)
+            startEditorColumn();
+    }
+    if (!lightweightZones) buildEditorButtons();
     fillZoneClipboards(*this);
 }
 
 SampleDataHolder::~SampleDataHolder() = default;
 
 void SampleDataHolder::registerParameter(const SettingInfo& info) {
-    if (!lightweightZones) registerValue(kSettingKind, nameHash(info.name));
+    if (lightweightZones) return;
+    const uint32_t index = nameHash(info.name);
+    addEditorRow(info, index);
+    registerValue(kSettingKind, index);
 }
 
 void SampleDataHolder::setParameter(uint32_t kind, uint32_t index, bool notify, float value) {
@@ -272,6 +284,7 @@ void SampleDataHolder::loadWaveImage(const uint8_t* bytes, int32_t length) {
     dataOffset = info.dataOffset;
     dataSize = info.dataSize;
     sampleData = waveImage.get() + dataOffset;
+    fitLoopRowsToData();
 
     if (sampleNote == -1.0f) {
         if (!skipPitchAnalysis) {

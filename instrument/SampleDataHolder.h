@@ -11,7 +11,9 @@
 
 namespace TESK {
 
+class Button;
 class DebugParameterEditor;
+class GraphicsAPI;
 
 // One zone of a sampled instrument: a recorded sound (a RIFF WAVE image held in memory), the key and
 // velocity ranges it plays in, its loop and 59 named playback settings. Every setting is a float addressed
@@ -26,6 +28,13 @@ class DebugParameterEditor;
 // One thread at a time: built, loaded and edited on the GUI thread; its settings and frames are read by
 // the voices on the audio thread while no load runs. Loading allocates the image; reading frames does not.
 // Destroyed through its reference count (the instrument retains it while it is in its list).
+//
+// The zone is also its own editor view (SampleDataHolderView.cpp): unless lightweightZones is on, a grid of
+// 59 rows in six columns and five buttons ("X", "P. all", "Paste", "Copy", "LoopSpd") along the top; for
+// every zone the keys 'c', 'p', 'P' and 'x', and drawings of the wave path, the envelope ("ADSR") and the
+// velocity-dependent filter ("BDF"). Copy and paste go through the two process-wide clipboards of
+// ZoneClipboard.h. The view spans kViewWidth x kViewHeight so that every row, button and panel lies inside
+// it (a container clips its children and its hit tests to its own rectangle).
 class SampleDataHolder : public ParameterDistributorSaveContainer {
 public:
     static constexpr uint32_t kSettingKind = 0xEF9D8E66;
@@ -34,6 +43,10 @@ public:
     static constexpr uint32_t kWaveDataIndex = 0x8D379B0F; // nameHash("SampleDataHolderWaveData")
     static constexpr int kSettingCount = 59;
     static constexpr int32_t kImagePadding = 64; // zero bytes after the image
+    // The view: six columns of 120 from x = 2 (the last ends at 720), and the filter panel's full 170 units
+    // from y = 169, each with a margin of 2.
+    static constexpr float kViewWidth = 722.0f;
+    static constexpr float kViewHeight = 341.0f;
 
     // One named setting: its editor limits and default, and where a zone keeps it.
     struct SettingInfo {
@@ -79,6 +92,21 @@ public:
     void copySettings(const SampleDataHolder& other);
     // Shows the bound value again in every editor row (index -1) or in the row of that index.
     void refreshRows(int64_t index);
+    // The next editor row starts a new column, 120 units to the right, at the top.
+    void startEditorColumn();
+    // Throws actionZoneRemoved (data = this zone) to the listeners, the owning instrument, after taking the
+    // "X" button away. The zone stays alive until the throw has returned.
+    void requestRemove();
+
+    // The five buttons' clicks act; a row's change redraws the view; everything goes on to the listeners.
+    void actionPerformed(const ActionEvent& event) override;
+    // Wave path, envelope panel and filter panel, then the rows and buttons over them.
+    void draw(Widget* root, const Rect& clip) override;
+    // Over the zone: 'c' copies into both clipboards, 'p' pastes the settings, 'P' the settings with the
+    // ranges and tuning, 'x' asks for removal. Other keys go to the rows.
+    bool keyPressed(Point& position, int8_t character, Widget* root) override;
+    // Keeps a retained zone alive while a click on its "X" button makes the owner release it.
+    bool mouseButton(Point& position, int button, int released, Widget* root, const Rect& clip) override;
 
     // Frame n, n + 1 and the fraction between them, four-point cubic interpolation. Positions past the loop
     // end read inside the loop, so a voice never has to wrap its position; without a loop, positions past
@@ -164,6 +192,12 @@ public:
     float startTimeVelocityDependence = 0.0f;      // "Start Time Velocity Dependence"
     float noisySample = 0.0f;                      // "Noisy Sample"
     EnvelopeFollower envelope;                     // the envelope settings and "Hold For Loop"
+    Button* removeButton = nullptr;                // "X"; the buttons are null for light zones
+    Button* copyButton = nullptr;                  // "Copy"
+    Button* pasteButton = nullptr;                 // "Paste"
+    Button* pasteAllButton = nullptr;              // "P. all"
+    Button* loopSpeedButton = nullptr;             // "LoopSpd"
+    Rect layoutRect{0.0f, 0.0f, 118.0f, 20.0f};    // where the next editor row goes, zone coordinates
     std::vector<DebugParameterEditor*> editorRows; // built by the zone editor view; empty for light zones
     int32_t lastVelocity = 0;
     float lastFilterFrequency = 440.0f;
@@ -179,8 +213,16 @@ public:
     float frequencyQFactor = 0.0f; // "Frequency Q Factor"
 
 private:
-    // Records the setting for saving (unless light) under nameHash(name).
+    // Unless light: adds the setting's editor row and records the setting for saving under nameHash(name).
     void registerParameter(const SettingInfo& info);
+    // The row of a setting at layoutRect, which then moves down by the row's height plus 2.
+    void addEditorRow(const SettingInfo& info, uint32_t index);
+    void buildEditorButtons();
+    // The loop rows' maximum becomes the number of frames in the data.
+    void fitLoopRowsToData();
+    void copyToClipboards();
+    void drawEnvelopePanel(GraphicsAPI& graphics, Widget* root, const Rect& clip, const Rect& zone);
+    void drawFilterPanel(GraphicsAPI& graphics, Widget* root, const Rect& clip, const Rect& zone);
     // The four frames around frame n that the interpolation reads, folded into the loop or held inside the
     // data; false when the read gives silence.
     bool interpolationFrames(int64_t n, int64_t k[4]) const;

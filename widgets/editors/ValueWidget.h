@@ -27,7 +27,8 @@ class MultitouchCollector;
 //
 // Threads: the GUI thread drives it (and the host's dispatcher thread when a saved state is applied
 // through the parameter tree). `value` is atomic so that the audio thread and the host's threads may read
-// it at any time through getValue; the range is fixed at construction.
+// it at any time through getValue; the range is set at construction, and only an owner on the GUI thread
+// moves its maximum afterwards (a sample zone's loop rows follow the length of the loaded recording).
 class ValueWidget : public ParameterDistributorContainer {
 public:
     // Passed to announceValue: no value given.
@@ -99,7 +100,7 @@ public:
     bool snapToStep = true;
     int32_t dragScale = 1; // multiplies pixelsPerStep
     const float minimum;
-    const float maximum;
+    float maximum; // the current value is not re-clamped when it moves: the owner sets the value again
     float step;
     const float defaultValue;
     float fineStep;

@@ -58,7 +58,8 @@ TEST(ReverbKitTest, CorrelationOfEqualOppositeAndUnrelatedTails) {
 TEST(ReverbKitTest, TheAllocationCounterSeesAllocations) {
     AllocationCounter counter;
     counter.start();
-    auto* held = new std::vector<int>(100);
+    // Held through a volatile pointer: an optimiser may otherwise drop a new/delete pair it can see whole.
+    std::vector<int>* volatile held = new std::vector<int>(100);
     delete held;
     EXPECT_EQ(counter.stop(), 2);
 }

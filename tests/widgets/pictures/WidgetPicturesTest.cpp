@@ -1,4 +1,4 @@
-#include "tests/graphics/buffered/BufferedCanvas.h"
+#include "tests/graphics/buffered/Picture.h"
 #include "widgets/controls/Button.h"
 #include "widgets/controls/RadioButtonContainer.h"
 #include "widgets/controls/TabContainer.h"
@@ -7,42 +7,12 @@
 #include "core/widget/Container.h"
 
 #include <gtest/gtest.h>
-#include <lodepng.h>
 
 #include <array>
-#include <filesystem>
-#include <string>
-#include <vector>
+#include <initializer_list>
 
 namespace TESK {
 namespace {
-
-// Draws into the canvas through the process-wide layer, as widgets do, and saves the picture.
-struct Picture {
-    Picture(float width, float height) : canvas(width, height) {
-        previous = globalGraphics;
-        globalGraphics = &canvas.graphics;
-    }
-    ~Picture() { globalGraphics = previous; }
-
-    void save(const std::string& name) {
-        std::filesystem::create_directories(TESK_PICTURE_FOLDER);
-        const auto* bytes = static_cast<const unsigned char*>(canvas.instance.pixelBuffer);
-        std::vector<unsigned char> pixels(bytes, bytes + canvas.width() * canvas.height() * 4);
-        const std::string path = std::string(TESK_PICTURE_FOLDER) + "/" + name;
-        EXPECT_EQ(lodepng::encode(path, pixels, static_cast<unsigned>(canvas.width()),
-                                  static_cast<unsigned>(canvas.height())),
-                  0u)
-            << path;
-    }
-    std::array<uint8_t, 3> rgb(int x, int y) const {
-        const auto p = canvas.at(x, y);
-        return {p[0], p[1], p[2]};
-    }
-
-    BufferedCanvas<> canvas;
-    GraphicsAPI* previous;
-};
 
 using Rgb = std::array<uint8_t, 3>;
 
