@@ -5,6 +5,7 @@
 #include "reverb/effects/FDNSuperReverbClass.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace TESK {
@@ -16,18 +17,22 @@ constexpr int32_t kHandOverMask = 1023;
 // Samples the block form runs through the engine at a time.
 constexpr int32_t kChunk = 64;
 
-template <int32_t... Ns>
-FDNSuperReverbClassParent* engineOfSize(int32_t size, std::integer_sequence<int32_t, Ns...>) {
-    FDNSuperReverbClassParent* engine = nullptr;
-    ((size == Ns + 1 ? (engine = new FDNSuperReverbClass<Ns + 1>(), true) : false) || ...);
-    return engine;
+template <int32_t N> FDNSuperReverbClassParent* newEngine() {
+    return new FDNSuperReverbClass<N>();
 }
+
+template <int32_t... Ns> constexpr auto engineFactories(std::integer_sequence<int32_t, Ns...>) {
+    return std::array<FDNSuperReverbClassParent* (*)(), sizeof...(Ns)>{&newEngine<Ns + 1>...};
+}
+
+// The engine for size n is kEngineFactories[n - 1].
+constexpr auto kEngineFactories = engineFactories(std::make_integer_sequence<int32_t, 16>());
 
 } // namespace
 
 ReverbEffect7::ReverbEffect7(int32_t size) : EffectBase("ReverbEffect7") {
     if (size < 1 || size > 16) size = kDefaultSize;
-    engine.reset(engineOfSize(size, std::make_integer_sequence<int32_t, 16>()));
+    engine.reset(kEngineFactories[static_cast<size_t>(size - 1)]());
     good[0] = decayTime;
     good[1] = baseDelay;
     good[2] = delaySpread;
