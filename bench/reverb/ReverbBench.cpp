@@ -324,16 +324,18 @@ void BM_ReverbEffect7_handOverCall(benchmark::State& state) {
 }
 BENCHMARK(BM_ReverbEffect7_handOverCall)->Arg(1)->Arg(0)->UseManualTime();
 
-// The one call that grows a fresh size-16 network to its largest (every extra stage, every line at the
-// longest delay): the allocation the caps bound, and the memory the instance holds afterwards.
+// The one call whose hand-over first builds extra stages in a fresh network: size, extra stages and spread in
+// ms from the arguments. {16, 8, 1000} grows it to the largest the caps allow (every extra stage, every line
+// at the longest delay); {4, 2, 110} is a typical line. Reports the bytes the call allocated and still holds.
 void BM_ReverbEffect7_growCall(benchmark::State& state) {
     TESK::test::AllocationCounter counter;
     int64_t grown = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto* effect = new TESK::ReverbEffect7(16);
-        configureCascade(*effect, true);
-        effect->delaySpread = 1.0f;
+        auto* effect = new TESK::ReverbEffect7(static_cast<int32_t>(state.range(0)));
+        configureCascade(*effect, false);
+        effect->extraStageCount = static_cast<float>(state.range(1));
+        effect->delaySpread = static_cast<float>(state.range(2)) * 0.001f;
         Audio audio;
         counter.start();
         state.ResumeTiming();
@@ -348,7 +350,7 @@ void BM_ReverbEffect7_growCall(benchmark::State& state) {
     }
     state.counters["bytesGrown"] = static_cast<double>(grown);
 }
-BENCHMARK(BM_ReverbEffect7_growCall)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_ReverbEffect7_growCall)->Args({16, 8, 1000})->Args({4, 2, 110})->UseManualTime()->Iterations(5);
 
 void BM_ReverbEffect7_instanceBytes(benchmark::State& state) {
     TESK::test::AllocationCounter counter;
