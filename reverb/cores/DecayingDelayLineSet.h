@@ -53,6 +53,7 @@ public:
             const uint32_t need = reverb::ringSizeFor(static_cast<double>(line.delayTime) * rate);
             reverb::resizeWithinRing(line, std::max({current, reservedRing, need}));
         }
+        if (sinceRestart < warmAfter) warmAfter = std::max(warmAfter, largestRing());
         const float oneSample = 1.0f / rate;
         for (int32_t k = 0; k < Channels; ++k) {
             const float length = decayLength[k] > 0.0f ? decayLength[k] : lines[k].delayTime;
@@ -83,38 +84,34 @@ public:
             allpassPrevIn[k] = 0.0f;
             allpassPrevOut[k] = 0.0f;
         }
+        sinceRestart = warmAfter;
     }
 
-    // Silence for the present line lengths, at the cost of the lengths rather than the rings: only the slots
-    // the lines read before they write them again are zeroed. A longer length set later may read older
-    // samples, so this serves an owner that sets new lengths and clears in the same step; clear otherwise.
-    void clearReadWindow() {
+    // Silence without touching the rings: every line starts again at index 0 and reads what it held before
+    // as silence, until each has delivered a sample written since (at most one ring's length of samples, the
+    // lengths may change meanwhile). What a network rebuilt on the audio thread uses instead of clear, whose
+    // cost is that of zeroing every ring.
+    void restartFromSilence() {
         for (int32_t k = 0; k < Channels; ++k) {
-            EfficientDelayLine& line = lines[k];
-            line.writeIndex = 0;
-            line.readIndex = 0u - line.delaySamples;
-            // The first reads take slots size - delaySamples .. size - 1.
-            const uint32_t n = std::min(line.delaySamples + 1, line.size);
-            std::fill(line.buffer.get() + (line.size - n), line.buffer.get() + line.size, 0.0f);
+            lines[k].writeIndex = 0;
+            lines[k].readIndex = 0u - lines[k].delaySamples;
             allpassPrevIn[k] = 0.0f;
             allpassPrevOut[k] = 0.0f;
         }
+        sinceRestart = 0;
+        warmAfter = largestRing();
     }
 
     // Each value through its line and gain, in place.
     void process(float* values) {
+        if (sinceRestart < warmAfter) return processWarming(values, false);
         for (int32_t k = 0; k < Channels; ++k) values[k] = gain[k] * exchange(lines[k], values[k]);
     }
 
     // The same with the all-pass e(n) = -0.5 y(n) + y(n-1) + 0.5 e(n-1) on each delayed sample y.
     void processAllpassed(float* values) {
-        for (int32_t k = 0; k < Channels; ++k) {
-            const float y = exchange(lines[k], values[k]);
-            const float e = 0.5f * allpassPrevOut[k] + allpassPrevIn[k] - 0.5f * y;
-            allpassPrevOut[k] = e;
-            allpassPrevIn[k] = y;
-            values[k] = gain[k] * e;
-        }
+        if (sinceRestart < warmAfter) return processWarming(values, true);
+        for (int32_t k = 0; k < Channels; ++k) allpass(k, values, exchange(lines[k], values[k]));
     }
 
     EfficientDelayLine lines[Channels];
@@ -136,6 +133,38 @@ private:
         ring[line.writeIndex++ & line.mask] = x;
         return ring[line.readIndex++ & line.mask];
     }
+
+    void allpass(int32_t k, float* values, float y) {
+        const float e = 0.5f * allpassPrevOut[k] + allpassPrevIn[k] - 0.5f * y;
+        allpassPrevOut[k] = e;
+        allpassPrevIn[k] = y;
+        values[k] = gain[k] * e;
+    }
+
+    // process or processAllpassed within a ring's length of restartFromSilence: a line whose delay reaches
+    // back before the restart delivers silence.
+    void processWarming(float* values, bool allpassed) {
+        for (int32_t k = 0; k < Channels; ++k) {
+            float y = exchange(lines[k], values[k]);
+            if (lines[k].delaySamples > sinceRestart) y = 0.0f;
+            if (allpassed)
+                allpass(k, values, y);
+            else
+                values[k] = gain[k] * y;
+        }
+        ++sinceRestart;
+    }
+
+    uint32_t largestRing() const {
+        uint32_t largest = 0;
+        for (const EfficientDelayLine& line : lines) largest = std::max(largest, line.size);
+        return largest;
+    }
+
+    // Samples since restartFromSilence; from warmAfter on (more than any line's delay) the reads need no
+    // test.
+    uint32_t sinceRestart = 0;
+    uint32_t warmAfter = 0;
 
     float reservedSeconds = 0.0f;
     uint32_t reservedRing = 8;

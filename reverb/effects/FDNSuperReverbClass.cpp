@@ -104,7 +104,7 @@ template <int32_t N> void FDNSuperReverbClass<N>::rebuildNetwork() {
             for (int32_t j = 0; j < N; ++j) {
                 for (float& d : stage[j].fixedDelay) d -= m;
                 stage[j].setDelays();
-                stage[j].clearReadWindow();
+                stage[j].restartFromSilence();
             }
             extraStages.push_back(std::move(stage));
             ++k;

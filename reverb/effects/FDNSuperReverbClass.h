@@ -29,8 +29,9 @@ namespace TESK {
 // 48 kHz). An extra stage is allocated the first time the count asks for it and its rings grow to the
 // longest delay it has had; stages the count no longer asks for are kept for later, so a rebuild allocates
 // only when the network reaches a size it never had, at most kMaxExtraStages * 4N rings of the longest line
-// (N * 2 MiB more at 44.1 kHz). A rebuild zeroes only the part of each extra stage's rings its new delays
-// read. Audio thread for processing and rebuilds; no lock, no log.
+// (N * 2 MiB more at 44.1 kHz). A rebuild restarts the extra stages from silence without zeroing their
+// rings (DecayingDelayLineSet::restartFromSilence). Audio thread for processing and rebuilds; no lock, no
+// log.
 template <int32_t N> class FDNSuperReverbClass : public FDNSuperReverbClassParent {
 public:
     static_assert(N >= 1 && N <= 16, "1 to 16 groups per stage");

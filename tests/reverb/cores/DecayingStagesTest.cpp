@@ -155,23 +155,35 @@ TEST(DecayingDelayLineSetTest, ProcessDelaysAndScalesEachChannelAndTheAllpassKee
     for (float x : v) EXPECT_EQ(x, 0.0f);
 }
 
-TEST(DecayingDelayLineSetTest, ClearingTheReadWindowSilencesTheNewLengths) {
-    for (float length : {0.001f, 0.01f, 0.0f}) {
-        DecayingDelayLineSet<4> set;
-        set.reserveMemory(0.02f);
-        set.fixedDelay[0] = 0.015f;
-        set.setDelays();
-        for (int n = 0; n < 5000; ++n) {
-            float v[4] = {1.0f, -1.0f, 0.5f, 0.25f};
-            set.processAllpassed(v);
-        }
-        set.fixedDelay[0] = length;
-        set.setDelays();
-        set.clearReadWindow();
-        for (int n = 0; n < 3000; ++n) {
-            float v[4] = {};
-            set.processAllpassed(v);
-            for (float x : v) ASSERT_EQ(x, 0.0f) << length << " at " << n;
+TEST(DecayingDelayLineSetTest, ARestartReadsTheOldContentsAsSilence) {
+    // New lengths at the restart, and a longer one a little later: nothing of what the lines held before the
+    // restart comes out, in either form, and what goes in after it does.
+    for (bool allpassed : {false, true}) {
+        for (float length : {0.001f, 0.01f, 0.0f}) {
+            SCOPED_TRACE("length " + std::to_string(length) + (allpassed ? ", all-passed" : ""));
+            DecayingDelayLineSet<4> set;
+            set.reserveMemory(0.02f);
+            set.fixedDelay[0] = 0.015f;
+            set.setDelays();
+            auto step = [&](float x) {
+                float v[4] = {x, -x, 0.5f * x, 0.25f * x};
+                if (allpassed)
+                    set.processAllpassed(v);
+                else
+                    set.process(v);
+                return v[0];
+            };
+            for (int n = 0; n < 5000; ++n) step(1.0f);
+            set.fixedDelay[0] = length;
+            set.setDelays();
+            set.restartFromSilence();
+            for (int n = 0; n < 100; ++n) ASSERT_EQ(step(0.0f), 0.0f) << n;
+            set.fixedDelay[0] = 0.018f;
+            set.setDelays();
+            for (int n = 100; n < 3000; ++n) ASSERT_EQ(step(0.0f), 0.0f) << n;
+            float heard = 0.0f;
+            for (int n = 0; n < 2000; ++n) heard += std::abs(step(n == 0 ? 1.0f : 0.0f));
+            EXPECT_GT(heard, 0.5f);
         }
     }
 }

@@ -46,7 +46,9 @@ TEST(ReverbEffect4Test, OnlyALineOfTwentyTwoArgumentsBuildsTheEffect) {
         AudioBuild* build = plugin.vm->getAudioEngine().installedBuild();
         ASSERT_NE(build, nullptr);
         ASSERT_EQ(build->effectCount(), c.effects);
-        if (c.effects == 1) EXPECT_NE(dynamic_cast<ReverbEffect4*>(build->effects[0]), nullptr);
+        if (c.effects == 1) {
+            EXPECT_NE(dynamic_cast<ReverbEffect4*>(build->effects[0]), nullptr);
+        }
     }
 }
 
@@ -212,7 +214,9 @@ TEST(ReverbEffect4Test, NoArgumentRunsAwayAtAnyValue) {
             EXPECT_TRUE(report.finite) << "noise seed " << report.seed << ", sample " << report.firstBad;
             // dry and the two loop levels scale the output by design; nothing else may lift it far.
             const bool scales = argument == 0 || argument >= 20;
-            if (!scales || !(std::abs(value) > 1.0f)) EXPECT_LT(report.peak, 100.0f);
+            if (!scales || !(std::abs(value) > 1.0f)) {
+                EXPECT_LT(report.peak, 100.0f);
+            }
         }
     }
 }

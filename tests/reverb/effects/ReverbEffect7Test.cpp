@@ -294,7 +294,9 @@ TEST(ReverbEffect7Test, NoArgumentRunsAwayAtAnyValue) {
             const NoiseReport report = runNoise(effect, 44100.0f, 0.1, 1.0f, 3, 0.05);
             EXPECT_TRUE(report.finite) << "noise seed " << report.seed << ", sample " << report.firstBad;
             // dry scales the output by design; nothing else may lift it far.
-            if (field != 0 || !(std::abs(value) > 1.0f)) EXPECT_LT(report.peak, 100.0f);
+            if (field != 0 || !(std::abs(value) > 1.0f)) {
+                EXPECT_LT(report.peak, 100.0f);
+            }
         }
     }
 }
