@@ -324,6 +324,22 @@ void BM_ReverbEffect7_handOverCall(benchmark::State& state) {
 }
 BENCHMARK(BM_ReverbEffect7_handOverCall)->Arg(1)->Arg(0)->UseManualTime();
 
+// One rebuild of the grown size-16 network alone (every extra stage; the spread alternates between short and
+// the longest line), without the samples around it.
+void BM_ReverbEffect7_rebuild(benchmark::State& state) {
+    TESK::ReverbEffect7 effect(16);
+    configureCascade(effect, true);
+    effect.delaySpread = 1.0f;
+    Audio audio;
+    audio.call(effect);
+    int64_t rebuilds = 0;
+    for (auto _ : state) {
+        effect.engine->delaySpread = (++rebuilds & 1) != 0 ? 0.3f : 0.05f;
+        effect.engine->rebuildNetwork();
+    }
+}
+BENCHMARK(BM_ReverbEffect7_rebuild);
+
 // The one call whose hand-over first builds extra stages in a fresh network: size, extra stages and spread in
 // ms from the arguments. {16, 8, 1000} grows it to the largest the caps allow (every extra stage, every line
 // at the longest delay); {4, 2, 110} is a typical line. Reports the bytes the call allocated and still holds.
