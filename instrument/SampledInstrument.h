@@ -59,6 +59,13 @@ public:
     // Links the voice to a streamed zone under critical section 9; nothing for zones played from memory.
     void attachStream(SampleVoice* voice, SampleDataHolder* zone);
 
+    // Writes the instrument file (SampledInstrumentFile.h) of every zone that holds a recording. The file is
+    // written beside `path` under a name of its own and renamed over it once it is complete, so a failed
+    // save leaves an earlier file as it was. 0 when the file is in place; -1 when the instrument is null,
+    // when the file could not be created, written, flushed, closed or renamed, or when no reader would
+    // accept it. Logs nothing. GUI thread; allocates the whole file in memory.
+    static int32_t save(SampledInstrument* instrument, const TextHolder& path);
+
     const std::vector<SampleDataHolder*>& getZones() const { return zones; }
     const std::vector<SampleVoice*>& getActiveVoices() const { return activeVoices; }
     const std::vector<SampleVoice*>& getFreeVoices() const { return freeVoices; }
