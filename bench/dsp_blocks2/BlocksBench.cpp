@@ -3,6 +3,7 @@
 #include "dsp/blocks/HermiteLFO.h"
 #include "dsp/blocks/OnePoleFilter.h"
 #include "dsp/blocks/ResampleFilter16X.h"
+#include "dsp/blocks/StereoResampleFilter16X.h"
 #include "dsp/blocks/SineModulator.h"
 #include "dsp/blocks/SoftClip.h"
 
@@ -170,6 +171,37 @@ void BM_ResampleFilter16X_upDown(benchmark::State& state) {
     countSamples(state);
 }
 
+// Both channels of a stereo sample up and down through one stereo object.
+void BM_StereoResampleFilter16X_upDown(benchmark::State& state) {
+    TESK::StereoResampleFilter16X resampler;
+    const std::vector<float> in = testSignal();
+    float fast[TESK::StereoResampleFilter16X::kValues];
+    for (auto _ : state) {
+        for (float x : in) {
+            float left, right;
+            resampler.upsample(x, -x, fast);
+            resampler.downsample(fast, left, right);
+            benchmark::DoNotOptimize(left);
+            benchmark::DoNotOptimize(right);
+        }
+    }
+    countSamples(state);
+}
+
+// The clipping of one stereo sample at sixteen times the rate: 32 values through the shoulder.
+void BM_SoftClip_softClipBlock(benchmark::State& state) {
+    const std::vector<float> in = testSignal();
+    float fast[32];
+    for (auto _ : state) {
+        for (float x : in) {
+            for (int k = 0; k < 32; ++k) fast[k] = (3.0f + 0.01f * k) * x;
+            TESK::softClipBlock(fast, 32, 0.5f);
+            benchmark::DoNotOptimize(fast);
+        }
+    }
+    countSamples(state);
+}
+
 void BM_SoftClip_softClip(benchmark::State& state) {
     const std::vector<float> in = testSignal();
     for (auto _ : state) {
@@ -197,7 +229,9 @@ BENCHMARK(BM_HermiteLFO_nextLinear);
 BENCHMARK(BM_HermiteLFO_advanceRamp);
 BENCHMARK(BM_ResampleFilter16X_upDown);
 BENCHMARK(BM_ResampleFilter16X_upClipDown);
+BENCHMARK(BM_StereoResampleFilter16X_upDown);
 BENCHMARK(BM_SoftClip_softClip);
+BENCHMARK(BM_SoftClip_softClipBlock);
 BENCHMARK(BM_SoftClip_softClipDouble);
 
 } // namespace

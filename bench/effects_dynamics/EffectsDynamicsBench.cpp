@@ -45,6 +45,24 @@ void BM_Saturator7_process(benchmark::State& state) {
 }
 BENCHMARK(BM_Saturator7_process);
 
+// The block form, as the engine calls it while no binding moves: 64 samples per call, in place.
+void BM_Saturator7_processBlock(benchmark::State& state) {
+    TESK::Saturator7 effect(4.0f, 0.3f, 0.2f, 0.8f);
+    effect.setSampleRate(44100.0f);
+    effect.reset();
+    TESK::bench::EffectPath path(0.8);
+    for (auto _ : state) {
+        path.fill();
+        effect.processBlock(path.left.data(), path.right.data(), path.left.data(), path.right.data(),
+                            TESK::bench::kBlock);
+        benchmark::DoNotOptimize(path.left.data());
+        benchmark::DoNotOptimize(path.right.data());
+        benchmark::ClobberMemory();
+    }
+    TESK::bench::countSamples(state);
+}
+BENCHMARK(BM_Saturator7_processBlock);
+
 // From a knee of 1 the oversampled values are limited without tanh.
 void BM_Saturator7_processHardClip(benchmark::State& state) {
     TESK::Saturator7 effect(4.0f, 1.0f, 0.2f, 0.8f);

@@ -12,7 +12,12 @@ namespace TESK {
 // An owner holds one ResampleFilter16X per direction and channel (half of the stages of each object then
 // stay idle). Audio thread; no allocation, no table, a few multiplications per stage and sample. A NaN,
 // an infinity or a value beyond 1e30 reaching a direction clears that direction's stages and gives
-// silence for the sample, so it cannot stay in the recursion.
+// silence for the sample, so it cannot stay in the recursion. A stereo owner uses StereoResampleFilter16X:
+// the same arithmetic, both channels at once.
+
+// Inputs up to this size cannot overflow the stages (their gain is a few units at most); NaN, infinity and
+// anything larger would stay in the recursion.
+constexpr float kLargestResampleInput = 1.0e30f;
 
 constexpr float kHalfBandA = 0.5726496f;
 constexpr float kHalfBandTwoA = 1.1452992f;
@@ -100,14 +105,5 @@ public:
 
     ResampleFilter4X first, second, third, fourth;
 };
-
-// Two channels at once, each through its own object: the same samples and states, bit for bit, as
-// left.upsample / right.upsample (and downsample) called one after the other, with both channels' arithmetic
-// in one vector register, which halves the cost for stereo owners. A channel whose input is not usable falls
-// back to the one-channel path (and is cleared there) for that sample.
-void upsampleStereo(ResampleFilter16X& left, ResampleFilter16X& right, float xL, float xR, float* outL,
-                    float* outR);
-void downsampleStereo(ResampleFilter16X& left, ResampleFilter16X& right, const float* inL, const float* inR,
-                      float& yL, float& yR);
 
 } // namespace TESK

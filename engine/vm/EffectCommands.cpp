@@ -33,9 +33,11 @@
 #include "dsp/effects/spectral/PitchShifter1.h"
 #include "dsp/effects/spectral/StringPhasingEffect.h"
 #include "engine/script/ScriptInterpreter.h"
+#include "reverb/effects/AllpassReverb1.h"
 #include "reverb/effects/FDNReverb4Effect.h"
 #include "reverb/effects/FDNReverbEffect16.h"
 #include "reverb/effects/FDNReverbEffectMultiChannel16.h"
+#include "reverb/effects/Reverb3.h"
 #include "reverb/effects/ReverbEffect4.h"
 #include "reverb/effects/ReverbEffect7.h"
 
@@ -111,10 +113,12 @@ std::vector<EffectLine> makeEffectLines() {
         effectLine<RandomPhaseEffect8>("RandomPhaseEffect8"),
         effectLine<StringPhasingEffect>("StringPhasingEffect"),
         effectLine<FDNReverb4Effect>("FDNReverb4Effect"),
+        effectLine<Reverb3>("Reverb3"),
         effectLine<ReverbEffect4>("ReverbEffect4"),
         reverb7,
         effectLine<FDNReverbEffect16>("FDNReverbEffect16"),
         effectLine<FDNReverbEffectMultiChannel16>("FDNReverbEffectMultiChannel16"),
+        effectLine<AllpassReverb1>("AllpassReverb1"),
         effectLine<Gain1>("Gain1"),
         effectLine<Drive1>("Drive1"),
         effectLine<StereoExpander1>("StereoExpander1"),

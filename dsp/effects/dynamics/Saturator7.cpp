@@ -28,12 +28,11 @@ Saturator7::Settings Saturator7::settingsInUse() const {
 }
 
 void Saturator7::processOne(const Settings& s, float* outL, float* outR, float inL, float inR) {
-    upsampleStereo(upsamplerL, upsamplerR, s.drive * inL, s.drive * inR, oversampledL, oversampledR);
-    softClipBlock(oversampledL, kOversampling, s.knee);
-    softClipBlock(oversampledR, kOversampling, s.knee);
+    resampler.upsample(s.drive * inL, s.drive * inR, oversampled);
+    softClipBlock(oversampled, StereoResampleFilter16X::kValues, s.knee);
     // Both inputs are read before either output is written: the outputs may be the input cells.
     float wetL, wetR;
-    downsampleStereo(downsamplerL, downsamplerR, oversampledL, oversampledR, wetL, wetR);
+    resampler.downsample(oversampled, wetL, wetR);
     *outL = inL * s.dry + wetL * s.wet;
     *outR = inR * s.dry + wetR * s.wet;
 }
@@ -43,18 +42,28 @@ void Saturator7::processSample(float* outL, float* outR, float inL, float inR) {
 }
 
 void Saturator7::processBlock(const float* inL, const float* inR, float* outL, float* outR, unsigned n) {
-    const Settings settings = settingsInUse();
-    for (unsigned i = 0; i < n; ++i) processOne(settings, outL + i, outR + i, inL[i], inR[i]);
+    const Settings s = settingsInUse();
+    constexpr unsigned kValues = StereoResampleFilter16X::kValues;
+    for (unsigned start = 0; start < n; start += kBatch) {
+        const unsigned count = std::min(kBatch, n - start);
+        for (unsigned i = 0; i < count; ++i)
+            resampler.upsample(s.drive * inL[start + i], s.drive * inR[start + i], oversampled + kValues * i);
+        softClipBlock(oversampled, static_cast<int>(kValues * count), s.knee);
+        for (unsigned i = 0; i < count; ++i) {
+            // Read before written: the outputs may be the input cells.
+            const float l = inL[start + i], r = inR[start + i];
+            float wetL, wetR;
+            resampler.downsample(oversampled + kValues * i, wetL, wetR);
+            outL[start + i] = l * s.dry + wetL * s.wet;
+            outR[start + i] = r * s.dry + wetR * s.wet;
+        }
+    }
 }
 
 void Saturator7::reset() {
     updateParameters();
-    upsamplerL.reset();
-    upsamplerR.reset();
-    downsamplerL.reset();
-    downsamplerR.reset();
-    std::fill(std::begin(oversampledL), std::end(oversampledL), 0.0f);
-    std::fill(std::begin(oversampledR), std::end(oversampledR), 0.0f);
+    resampler.reset();
+    std::fill(std::begin(oversampled), std::end(oversampled), 0.0f);
 }
 
 float* Saturator7::argumentField(int32_t position) {

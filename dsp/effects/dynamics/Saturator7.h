@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/blocks/ResampleFilter16X.h"
+#include "dsp/blocks/StereoResampleFilter16X.h"
 #include "dsp/effects/EffectBase.h"
 
 #include <cstdint>
@@ -21,29 +21,31 @@ namespace TESK {
 // Expression values: a NaN field counts as its default; drive, dry and wet are held within +-1e6 and the
 // knee within 0 .. 1e6. A non-finite input clears the resamplers of its channel (silence for that sample).
 //
-// Audio thread for processing; no allocation, no lock. Per sample about 120 multiplications in the
-// resamplers, both channels side by side in vector registers, and 32 tanh (none at a knee of 1 or more),
-// vectorised (softClipBlock: softClip's curve to float rounding). The resamplers are the object's only state.
+// Audio thread for processing; no allocation, no lock. Per sample about 230 vector operations in the
+// resamplers (both channels and both phases of a stage in one register) and 32 tanh (none at a knee of 1 or
+// more), vectorised (softClipBlock: softClip's curve to float rounding). The resamplers are the object's only
+// state.
 class Saturator7 : public EffectBase {
 public:
     static constexpr int32_t kArgumentCount = 4;
     static constexpr int kOversampling = 16;
+    static constexpr unsigned kBatch = 8; // samples per pass of processBlock
 
     Saturator7();
     Saturator7(float drive, float knee, float dry, float wet);
 
     void processSample(float* outL, float* outR, float inL, float inR) override;
-    // The same per sample; the fields are read once for the block.
+    // The same samples; the fields are read once for the block, and kBatch samples at a time go up, through
+    // the clipper in one pass and down, which lets the processor overlap what one sample's chain serialises.
     void processBlock(const float* inL, const float* inR, float* outL, float* outR, unsigned n) override;
     // Clears the resamplers: the next outputs are those of a new effect.
     void reset() override;
     float* argumentField(int32_t position) override;
     int32_t argumentCount() const override;
 
-    ResampleFilter16X upsamplerL, upsamplerR;
-    ResampleFilter16X downsamplerL, downsamplerR;
-    float oversampledL[kOversampling] = {}; // the current sample at sixteen times the rate
-    float oversampledR[kOversampling] = {};
+    StereoResampleFilter16X resampler;
+    // The current samples at sixteen times the rate, stereo interleaved, one after the other.
+    float oversampled[kBatch * StereoResampleFilter16X::kValues] = {};
     float drive = 1.0f; // input gain before the clipper; script argument 1
     float knee = 0.0f;  // end of the linear part of the curve; 1 or more clips hard; script argument 2
     float dry = 0.0f;   // gain of the unprocessed input; script argument 3

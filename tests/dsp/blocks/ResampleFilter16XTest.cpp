@@ -229,53 +229,5 @@ TEST(ResampleFilter16X, NaNOrInfinityDoesNotStayInTheRecursion) {
     }
 }
 
-// Two channels at once give each channel's one-channel samples and states bit for bit, through runs of
-// random input with a non-finite value in one channel now and then (which clears that channel only).
-TEST(ResampleFilter16X, StereoPairsAreTheOneChannelPathsBitForBit) {
-    const unsigned seed = 31;
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> sample(-3, 3);
-    ResampleFilter16X upL, upR, downL, downR; // paired
-    ResampleFilter16X soloUpL, soloUpR, soloDownL, soloDownR;
-    const float bad = std::numeric_limits<float>::quiet_NaN();
-    for (int n = 0; n < 2000; ++n) {
-        const float xL = n == 700 ? bad : sample(random);
-        const float xR = n == 1300 ? std::numeric_limits<float>::infinity() : sample(random);
-        float outL[16], outR[16], soloL[16], soloR[16];
-        upsampleStereo(upL, upR, xL, xR, outL, outR);
-        soloUpL.upsample(xL, soloL);
-        soloUpR.upsample(xR, soloR);
-        for (int k = 0; k < 16; ++k) {
-            ASSERT_EQ(outL[k], soloL[k]) << n << " seed " << seed;
-            ASSERT_EQ(outR[k], soloR[k]) << n << " seed " << seed;
-        }
-        if (n == 1600) outR[9] = bad;
-        float yL, yR;
-        downsampleStereo(downL, downR, outL, outR, yL, yR);
-        ASSERT_EQ(yL, soloDownL.downsample(outL)) << n << " seed " << seed;
-        ASSERT_EQ(yR, soloDownR.downsample(outR)) << n << " seed " << seed;
-    }
-    const auto sameState = [](const ResampleFilter16X& a, const ResampleFilter16X& b) {
-        const ResampleFilter4X* partsA[] = {&a.first, &a.second, &a.third, &a.fourth};
-        const ResampleFilter4X* partsB[] = {&b.first, &b.second, &b.third, &b.fourth};
-        for (int p = 0; p < 4; ++p) {
-            const ResampleFilter2X* stagesA[] = {&partsA[p]->up1, &partsA[p]->up2, &partsA[p]->down1,
-                                                 &partsA[p]->down2};
-            const ResampleFilter2X* stagesB[] = {&partsB[p]->up1, &partsB[p]->up2, &partsB[p]->down1,
-                                                 &partsB[p]->down2};
-            for (int s = 0; s < 4; ++s) {
-                for (int k = 0; k < 4; ++k) {
-                    if (stagesA[s]->state[k] != stagesB[s]->state[k]) return false;
-                }
-            }
-        }
-        return true;
-    };
-    EXPECT_TRUE(sameState(upL, soloUpL));
-    EXPECT_TRUE(sameState(upR, soloUpR));
-    EXPECT_TRUE(sameState(downL, soloDownL));
-    EXPECT_TRUE(sameState(downR, soloDownR));
-}
-
 } // namespace
 } // namespace TESK

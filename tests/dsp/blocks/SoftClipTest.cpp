@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -94,6 +97,29 @@ TEST(SoftClip, BlockFormIsTheCurveToFloatRounding) {
                 ASSERT_EQ(ys[i], xs[i]) << xs[i];
             } else {
                 ASSERT_NEAR(ys[i], scalar, 2.5e-7) << xs[i];
+            }
+        }
+    }
+}
+
+// Where the processor has wider vectors, softClipBlock uses them; the four-lane form every x86-64 runs must
+// give the same values bit for bit (on a processor without them both are the four-lane form). Counts that
+// leave a partial vector at the end included.
+TEST(SoftClip, BlockFormGivesTheSameBitsAtEveryVectorWidth) {
+    const unsigned seed = 5;
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> value(-6, 6);
+    for (const float knee : {0.0f, 0.3f, 0.9999f, 1.0f}) {
+        for (const int count : {32, 1003}) {
+            std::vector<float> wide(static_cast<size_t>(count));
+            for (float& v : wide) v = value(random);
+            std::vector<float> narrow = wide;
+            softClipBlock(wide.data(), count, knee);
+            softClipBlockFourLanes(narrow.data(), count, knee);
+            for (int k = 0; k < count; ++k) {
+                ASSERT_EQ(std::bit_cast<uint32_t>(wide[static_cast<size_t>(k)]),
+                          std::bit_cast<uint32_t>(narrow[static_cast<size_t>(k)]))
+                    << "knee " << knee << " count " << count << " at " << k << " seed " << seed;
             }
         }
     }

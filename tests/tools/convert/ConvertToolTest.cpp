@@ -118,8 +118,8 @@ TEST_F(ConvertToolTest, CheckNamesEveryIgnoredLineWithItsNumber) {
          ":1: file 'knob.png' is not in the script's folder"},
         {"a bitmap outside the folder", "RegisterBitmap(../knob.png, Knob)\n", "outside the script's folder"},
         {"a keyword the engine does not act on",
-         "AddStepUpButton(1,2,3,4,5,6,7)\nReverb3(1,2,3,4,5,6,7,8,9,10,11,12,13,14)\n",
-         "'Reverb3' is a keyword this engine does not act on"},
+         "AddStepUpButton(1,2,3,4,5,6,7)\nMonoAllpassLoopReverb(1,2,3)\n",
+         "'MonoAllpassLoopReverb' is a keyword this engine does not act on"},
         {"no line at all", "% only a comment\n", "no line the engine would run"},
     };
     for (const Case& c : cases) {

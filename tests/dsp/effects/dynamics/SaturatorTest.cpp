@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace TESK {
@@ -193,6 +194,7 @@ TEST(Saturator7, SoundsLikeTheScalarChainToFloatRounding) {
         sweep.left[i] = static_cast<float>(std::sin(phase));
         sweep.right[i] = static_cast<float>(-std::cos(phase));
     }
+    double worstOfAll = 0;
     for (const float drive : {0.5f, 1.0f, 4.0f, 20.0f, 300.0f}) {
         for (const float knee : {0.0f, 0.5f, 0.9f, 1.0f}) {
             SCOPED_TRACE(::testing::Message() << "drive " << drive << ", knee " << knee);
@@ -214,8 +216,10 @@ TEST(Saturator7, SoundsLikeTheScalarChainToFloatRounding) {
                                   std::fabs(static_cast<double>(r) - expected[1])});
             }
             EXPECT_LT(worst, 1e-6);
+            worstOfAll = std::max(worstOfAll, worst);
         }
     }
+    RecordProperty("worstDifference", (::testing::Message() << worstOfAll).GetString());
 }
 
 TEST(Saturator7, ResetMakesItNew) {
