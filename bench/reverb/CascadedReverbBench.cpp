@@ -81,7 +81,7 @@ BENCHMARK_CAPTURE(BM_ReverbEffect7_process, worstBlock, 16, true, true);
 
 // Single calls at size 16 in which every hand-over rebuilds the network: the count swings between none and
 // every extra stage and the spread between short and the longest line, so each rebuild draws all delays and
-// clears up to every extra stage. The network has been grown to its largest first (that call is below).
+// restarts up to every extra stage. The network has been grown to its largest first (that call is below).
 void BM_ReverbEffect7_handOverCall(benchmark::State& state) {
     const bool handOver = state.range(0) != 0;
     TESK::ReverbEffect7 effect(16);
@@ -114,8 +114,8 @@ void BM_ReverbEffect7_rebuild(benchmark::State& state) {
 BENCHMARK(BM_ReverbEffect7_rebuild);
 
 // The one call whose hand-over first builds extra stages in a fresh network: size, extra stages and spread in
-// ms from the arguments. {16, 8, 1000} grows it to the largest the caps allow (every extra stage, every line
-// at the longest delay); {4, 2, 110} is a typical line. Reports the bytes the call allocated and still holds.
+// ms from the arguments. {16, 8, 1000} grows it to the largest the caps allow (every extra stage); {4, 2,
+// 110} is a typical line. Reports the bytes the call allocated and still holds.
 void BM_ReverbEffect7_growCall(benchmark::State& state) {
     TESK::test::AllocationCounter counter;
     int64_t grown = 0;

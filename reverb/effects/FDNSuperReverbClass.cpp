@@ -67,8 +67,13 @@ std::unique_ptr<typename FDNSuperReverbClass<N>::Set[]> FDNSuperReverbClass<N>::
         return stage;
     }
     std::unique_ptr<Set[]> stage(new (std::nothrow) Set[N]);
-    if (stage)
-        for (int32_t j = 0; j < N; ++j) stage[j].setSampleRate(rate);
+    if (stage) {
+        // Rings for the longest line at once, so that no later rebuild of this stage allocates.
+        for (int32_t j = 0; j < N; ++j) {
+            stage[j].setSampleRate(rate);
+            stage[j].reserveMemory(Set::kMaxDelaySeconds);
+        }
+    }
     return stage;
 }
 

@@ -25,13 +25,11 @@ namespace TESK {
 // none); lines at most DecayingDelayLineSet::kMaxDelaySeconds, gains below 1 (see DecayingDelayLineSet);
 // rates up to DecayingDelayLineSet::kMaxSampleRate.
 //
-// Memory: the fixed stage's rings are reserved for the longest line up front (N * 256 KiB at 44.1 and
-// 48 kHz). An extra stage is allocated the first time the count asks for it and its rings grow to the
-// longest delay it has had; stages the count no longer asks for are kept for later, so a rebuild allocates
-// only when the network reaches a size it never had, at most kMaxExtraStages * 4N rings of the longest line
-// (N * 2 MiB more at 44.1 kHz). A rebuild restarts the extra stages from silence without zeroing their
-// rings (DecayingDelayLineSet::restartFromSilence). Audio thread for processing and rebuilds; no lock, no
-// log.
+// Memory: every ring is reserved for the longest line (N * 256 KiB per stage at 44.1 and 48 kHz): the fixed
+// stage's up front, an extra stage's the first time the count asks for it. Stages the count no longer asks
+// for are kept for later, so a rebuild allocates only when the count exceeds any it had before, at most
+// kMaxExtraStages stages. A rebuild restarts the extra stages from silence without zeroing their rings
+// (DecayingDelayLineSet::restartFromSilence). Audio thread for processing and rebuilds; no lock, no log.
 template <int32_t N> class FDNSuperReverbClass : public FDNSuperReverbClassParent {
 public:
     static_assert(N >= 1 && N <= 16, "1 to 16 groups per stage");

@@ -22,8 +22,8 @@ namespace TESK {
 // Never transparent.
 //
 // Audio thread for processing: (extra stages + 1) * N sets of four line accesses per stereo sample. A
-// rebuild allocates only when the network grows to extra stages or lines longer than it ever had (bounded
-// by the engine's caps); nothing else allocates, locks or logs.
+// rebuild allocates only when the extra-stage count exceeds any it had before (N * 256 KiB per new stage at
+// 44.1 kHz, at most 8 stages); nothing else allocates, locks or logs.
 class ReverbEffect7 : public EffectBase {
 public:
     // Arguments of the script line; the first is the size, the others are bound fields.
