@@ -1,8 +1,10 @@
 // Arbitrary bytes as an instrument file handed over in memory: the header, the zone records, each zone's
 // wave image and its state blob. libFuzzer's buffer has exactly the bytes given, so the sanitizers see any
 // read beyond them. Bytes from no file have no folder, so no path inside them opens a file. What was read
-// must write back to a file that reads again into the same recordings, and every zone must play safely.
+// must write back to a file that reads again into the same recordings, and every zone must play safely:
+// whatever settings a file holds, the voices' output stays finite and within their limit.
 #include "instrument/SampleDataHolder.h"
+#include "instrument/SampleVoice.h"
 #include "instrument/SampledInstrument.h"
 #include "instrument/SampledInstrumentFile.h"
 
@@ -35,20 +37,6 @@ std::vector<std::vector<uint8_t>> recordings(const SampledInstrument& instrument
     return images;
 }
 
-// Whether every named setting of every zone lies inside its editor range. The voices take settings as
-// they are given, and a file may hold any value: only settings an editor could have made are held to a
-// finite output here.
-bool settingsInEditorRanges(const SampledInstrument& instrument) {
-    for (SampleDataHolder* zone : instrument.getZones()) {
-        for (int p = 0; p < SampleDataHolder::kSettingCount; ++p) {
-            const SampleDataHolder::SettingInfo& info = SampleDataHolder::setting(p);
-            const float value = *info.field(*zone);
-            if (!(value >= info.minimum && value <= info.maximum)) return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -70,30 +58,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(recordings(*again) == recordings(*instrument));
     discard(again);
 
-    // One note on every zone at once, released half way: nothing is read outside the recordings, and with
-    // settings inside their editor ranges the output stays finite.
-    const bool inRanges = settingsInEditorRanges(*instrument);
+    // One note on every zone at once, released half way: nothing is read outside the recordings, and each
+    // block stays finite and within what four voices may add.
+    constexpr int kVoices = 4;
     for (SampleDataHolder* zone : instrument->getZones()) {
         zone->lowKey = 0.0f;
         zone->highKey = 127.0f;
         zone->lowVelocity = 0.0f;
         zone->highVelocity = 127.0f;
     }
-    instrument->setPolyphony(4);
+    instrument->setPolyphony(kVoices);
     InstrumentMessage note;
     note.type = InstrumentMessage::kNoteOn;
     note.number = data[size - 1] % 128;
     note.value = 100.0f;
-    for (size_t i = 0; i < instrument->getZones().size() && i < 4; ++i) instrument->pushMessage(note);
-    float left[128] = {}, right[128] = {};
+    for (size_t i = 0; i < instrument->getZones().size() && i < kVoices; ++i) instrument->pushMessage(note);
+    const float limit = kVoices * SampleVoice::kOutputLimit;
     for (int block = 0; block < 4; ++block) {
         if (block == 2) {
             note.type = InstrumentMessage::kNoteOff;
             instrument->pushMessage(note);
         }
+        float left[128] = {}, right[128] = {};
         instrument->render(left, right, 128);
+        for (int i = 0; i < 128; ++i)
+            check(std::fabs(left[i]) <= limit && std::fabs(right[i]) <= limit); // false for NaN too
     }
-    for (int i = 0; inRanges && i < 128; ++i) check(std::isfinite(left[i]) && std::isfinite(right[i]));
     discard(instrument);
     return 0;
 }

@@ -70,7 +70,7 @@ public:
     ~SampleDataHolder() override;
 
     // Routed to the children first (the editor rows), then the named setting, when the index names one,
-    // takes the value as given: ranges are editor limits only.
+    // takes the value as given: ranges are editor limits only (the voices play amounts held inside them).
     void setParameter(uint32_t kind, uint32_t index, bool notify, float value) override;
     void getParameter(uint32_t kind, uint32_t index, float& value, bool& valid) override;
     // The path block records the path and, with notification, loads the file (loadWaveOnPathSet) or records

@@ -19,6 +19,9 @@ class SampledInstrument;
 // to each other: the old voice releases and glides towards the new note, the new one attacks with the
 // group's own attack and glides in from the old pitch.
 //
+// Zone settings may hold any float (files and pastes store them as given): the voice plays every amount
+// inside its editor range, NaN as the setting's default, and never adds more than kOutputLimit per sample.
+//
 // Audio thread (the instrument's caller); no allocation. Reference counts of the zone and the partner
 // voice take lock 8. The instrument creates the voices, keeps them in its pool and listens to them.
 class SampleVoice : public RetainReleaseObject, public ActionImplementer {
@@ -33,6 +36,9 @@ public:
     static constexpr int32_t kIdle = 0;
     static constexpr int32_t kSounding = 1; // key held
     static constexpr int32_t kReleased = 2;
+    // The most one voice adds to a sample, either sign: 100 dB over full scale, beyond any useful zone, yet
+    // far from the float range even summed over the largest pool.
+    static constexpr float kOutputLimit = 1.0e5f;
 
     explicit SampleVoice(SampledInstrument* instrument);
     ~SampleVoice() override;

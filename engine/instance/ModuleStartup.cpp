@@ -8,6 +8,7 @@
 #include "engine/vst/GenericVSTSynth.h"
 #include "graphics/GraphicsAPI.h"
 #include "graphics/buffered/BufferedGraphicsMac64.h"
+#include "graphics/opengl/OpenGLMacCocoaSoftwareGraphics.h"
 #include "graphics/RendererPreference.h"
 #include "platform/vst/OfflineEditor.h"
 
@@ -28,10 +29,16 @@ OSApi* createMacOS() {
 }
 
 // The software layer when the environment asks for it (a host without a display that wants the editor's
-// pixels), else the headless layer.
+// pixels, or a user whose OpenGL misbehaves), else the OpenGL layer on the host's display; where there is
+// no display or no OpenGL, the headless layer, so the plug-in still loads and processes audio.
 GraphicsAPI* createDefaultGraphics() {
     const char* choice = std::getenv(kGraphicsVariable);
     if (choice != nullptr && std::strcmp(choice, kSoftwareGraphics) == 0) return new BufferedGraphicsMac64();
+    auto* openGL = new OpenGLMacCocoaSoftwareGraphics();
+    if (openGL->isUsable()) return openGL;
+    logMessage("Graphics: no OpenGL display (%s), the editor shows nothing", openGL->rendererName.getText());
+    openGL->retain(true);
+    openGL->release(true); // the reference counts delete it
     return new GraphicsAPI(kFrameRate);
 }
 

@@ -3,6 +3,7 @@
 #include "core/os/Log.h"
 #include "engine/instance/PluginInterface.h"
 #include "platform/vst/AudioEffect.h"
+#include "platform/x11/EditorRunLoop.h"
 
 #include <cmath>
 #include <exception>
@@ -69,7 +70,9 @@ void GenericVSTEditor::close() {
     }
 }
 
-void GenericVSTEditor::idle() {}
+void GenericVSTEditor::idle() {
+    EditorRunLoop::current().runOnce();
+}
 
 void GenericVSTEditor::forwardToPlugin(void* argument) {
     plugin->forwardToGraphics(argument);

@@ -27,7 +27,9 @@ public:
     // window left closed, when the graphics layer could not make it (the alert was shown by the instance).
     bool open(void* parentView) override;
     void close() override;
-    // The instance animates by its own timer: nothing to do here.
+    // Runs the editors' run loop once: the views' window events, their timers (the instance's GUI tick at
+    // the frame rate) and their redraws. Linux hosts call it from their GUI loop while the editor is open;
+    // nothing of the editor moves between calls.
     void idle() override;
     // Passes the argument to the graphics layer through the instance; nothing in the engine calls it.
     virtual void forwardToPlugin(void* argument);

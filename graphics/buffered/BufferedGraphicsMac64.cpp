@@ -2,6 +2,9 @@
 
 #include "engine/instance/PluginInterface.h"
 #include "graphics/buffered/OfflineEditorFrame.h"
+#include "graphics/hostview/BufferedHostView.h"
+#include "graphics/hostview/HostViewPlacement.h"
+#include "platform/x11/NativeView.h"
 #include "platform/vst/OfflineEditor.h"
 
 #include <algorithm>
@@ -16,15 +19,26 @@ BufferedGraphicsMac64::BufferedGraphicsMac64() {
 void BufferedGraphicsMac64::createWindow(void* parentView, Widget* widget, void** windowData, int32_t left,
                                          int32_t top) {
     if (widget == nullptr) return;
-    instanceOf(widget).parentView = parentView;
+    PluginInterface& instance = instanceOf(widget);
+    instance.parentView = parentView;
+    // A null parent is a host without a display: the pixels are drawn all the same and taken out through
+    // handleForwardedCall.
+    if (parentView != nullptr) {
+        const auto parent = reinterpret_cast<uintptr_t>(parentView);
+        const float s = instance.getWidgetScale();
+        const float width = std::trunc(instance.rect.getWidth()) * s;
+        const float height = std::trunc(instance.rect.getHeight()) * s;
+        NativeView::resizeParent(parent, width, height);
+        NativeView* view =
+            BufferedHostView::create(BufferedHostViewInit{ViewRect{0.0f, 0.0f, width, height}, &instance});
+        HostViewPlacement::place(view, instance, parent, openViews);
+    }
     BufferedGraphics::createWindow(parentView, widget, windowData, left, top);
 }
 
 void BufferedGraphicsMac64::destroyWindow(void* parentView, Widget* widget) {
     if (widget == nullptr) return;
-    PluginInterface& instance = instanceOf(widget);
-    instance.hostView = nullptr;
-    instance.parentView = nullptr;
+    HostViewPlacement::remove(instanceOf(widget), openViews);
     BufferedGraphics::destroyWindow(parentView, widget);
 }
 
@@ -59,8 +73,14 @@ void BufferedGraphicsMac64::handleForwardedCall(Widget* widget, void* argument) 
     OfflineEditorFrame::deliver(instanceOf(widget), *request);
 }
 
-void BufferedGraphicsMac64::redisplay(PluginInterface&, float, float, float, float) {}
+void BufferedGraphicsMac64::redisplay(PluginInterface& instance, float x, float y, float width,
+                                      float height) {
+    if (auto* view = static_cast<NativeView*>(instance.hostView))
+        view->setNeedsDisplayInRect(ViewRect{x, y, width, height});
+}
 
-void BufferedGraphicsMac64::showCursor(int32_t) {}
+void BufferedGraphicsMac64::showCursor(int32_t kind) {
+    HostViewPlacement::showCursor(openViews, kind);
+}
 
 } // namespace TESK

@@ -3,25 +3,30 @@
 #include "graphics/buffered/BufferedGraphics.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace TESK {
 
-// The software backend's window side, without the window: what it keeps for the instance whatever shows
-// the pixels. It gives the pixel buffer to the instance when the editor opens, unites redraw requests into
-// the instance's dirty rectangles and works out the view area to redisplay, and records the cursor the
-// widgets ask for. The parts that need a window (the host view in the host's parent window, presenting
-// the buffer, the system cursor) come in through the redisplay and showCursor hooks; without them the
-// editor still draws, and a host without a display takes its pixels through handleForwardedCall.
+class NativeView;
+
+// The software backend's window side. It gives the pixel buffer to the instance when the editor opens,
+// unites redraw requests into the instance's dirty rectangles and works out the view area to redisplay,
+// and records the cursor the widgets ask for. Given a host's parent window (an X11 window id), it puts a
+// BufferedHostView into it, which ticks the instance and presents the buffer; the redisplay and showCursor
+// hooks reach that view. With a null parent (a host without a display) the editor still draws, and the
+// host takes its pixels through handleForwardedCall.
 //
 // Made at start-up when kGraphicsVariable asks for the software layer. GUI thread only, no lock.
 class BufferedGraphicsMac64 : public BufferedGraphics {
 public:
     BufferedGraphicsMac64();
 
-    // Stores the parent view in the instance, then allocates the pixel buffer (BufferedGraphics).
+    // Stores the parent view in the instance; with a parent window, sizes it to the interface times the
+    // widget scale and adds the host view (std::runtime_error when its window cannot be made); then
+    // allocates the pixel buffer (BufferedGraphics).
     void createWindow(void* parentView, Widget* instance, void** windowData, int32_t left,
                       int32_t top) override;
-    // Forgets the host and parent views and frees the pixel buffer.
+    // Removes the host view, forgets the host and parent views and frees the pixel buffer.
     void destroyWindow(void* parentView, Widget* instance) override;
     // Unites (left, top, right, bottom) into the instance's dirty rectangle of that index (held to 0..31),
     // then asks to redisplay that rectangle in view pixels (times the widget scale, rounded).
@@ -42,6 +47,9 @@ protected:
     virtual void redisplay(PluginInterface& instance, float x, float y, float width, float height);
     // The window side's part: make the system cursor the given kind (1..6). Nothing without a window.
     virtual void showCursor(int32_t kind);
+
+private:
+    std::vector<NativeView*> openViews; // not owned: the views of the open editors
 };
 
 } // namespace TESK

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace TESK {
 
 // One OpenGL rendering context with the drawable it renders into. Contexts made by the same factory with
@@ -16,6 +18,11 @@ public:
     virtual bool makeCurrent() = 0;
     // Presents what was drawn (a buffer swap on a double-buffered window, a finish off-screen).
     virtual void swapBuffers() = 0;
+    // Makes a native window (an X11 window id) the drawable from now on; false when this kind of context
+    // draws only off-screen.
+    virtual bool setNativeWindow(uintptr_t) { return false; }
+    // Waits for the display's refresh before each buffer swap (1) or not (0); nothing off-screen.
+    virtual void setSwapInterval(int) {}
     // Drawable size in pixels.
     virtual int width() const = 0;
     virtual int height() const = 0;

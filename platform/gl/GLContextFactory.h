@@ -39,6 +39,12 @@ public:
     virtual void clearCurrent() = 0;
     // Short name of the platform path, shown after the renderer's name (" (EGL)").
     virtual const char* platformName() const = 0;
+    // The window system's visual a native window must be made with to take contexts of the chosen format
+    // (an X11 Visual*, its depth in *depth), or null when any window will do or there are no windows.
+    virtual void* windowVisual(int* depth) const {
+        if (depth != nullptr) *depth = 0;
+        return nullptr;
+    }
 };
 
 } // namespace TESK

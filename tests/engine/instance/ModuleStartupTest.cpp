@@ -8,6 +8,7 @@
 #include "graphics/GraphicsAPI.h"
 #include "graphics/RendererPreference.h"
 #include "graphics/buffered/BufferedGraphicsMac64.h"
+#include "graphics/opengl/OpenGLMacCocoaSoftwareGraphics.h"
 #include "platform/vst/OfflineEditor.h"
 #include "tests/core/os/OsTestSupport.h"
 
@@ -179,6 +180,23 @@ TEST_F(ModuleStartupTest, TheEnvironmentChoosesTheSoftwareGraphicsLayer) {
         layer->release(true);
     }
     unsetenv(kGraphicsVariable);
+}
+
+// Without an X display there is no OpenGL layer to make: start-up falls back to the headless layer, so
+// the plug-in still loads and processes audio.
+TEST_F(ModuleStartupTest, WithoutADisplayTheDefaultLayerIsTheHeadlessOne) {
+    const char* display = std::getenv("DISPLAY");
+    const std::string kept = display != nullptr ? display : "";
+    unsetenv("DISPLAY");
+    unsetenv(kGraphicsVariable);
+    GraphicsAPI* layer = defaultStartupLayers().createGraphics();
+    ASSERT_NE(layer, nullptr);
+    layer->retain(true);
+    EXPECT_EQ(dynamic_cast<OpenGLMacCocoaSoftwareGraphics*>(layer), nullptr);
+    EXPECT_EQ(dynamic_cast<BufferedGraphicsMac64*>(layer), nullptr);
+    EXPECT_EQ(layer->getFrameRate(), 60);
+    layer->release(true);
+    if (display != nullptr) setenv("DISPLAY", kept.c_str(), 1);
 }
 
 TEST_F(ModuleStartupTest, InstancesShareTheLayersWhichGoWithTheLastAndComeBackWithTheNext) {

@@ -1,0 +1,364 @@
+// The built module's editor in a real X window, opened the way a Linux host opens it: a small X11 host on
+// its own Xvfb server makes a parent window, opens the editor through the VST 2.4 calls with the window's
+// id, calls editor-idle at 60 Hz, takes screenshots with XGetImage and drags the knob with XTest. Every
+// test runs on both window sides: the OpenGL one start-up makes, and the software one TESK_GRAPHICS
+// asks for. Where no X server can be started the tests skip and say why.
+// Xlib's macros (None, Bool, Status) must come after every other header.
+#include "engine/script/ScriptKeystream.h"
+#include "platform/vst/OfflineEditor.h"
+#include "platform/vst/VstAbi.h"
+
+#include <gtest/gtest.h>
+#include <lodepng.h>
+
+#include "tests/support/X11TestHost.h"
+
+#include <X11/keysym.h>
+
+#include <cmath>
+#include <cstdint>
+#include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+using namespace TESK;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Rgb = std::array<uint8_t, 3>;
+const Rgb kBackground{40, 40, 60};
+const Rgb kMarker{200, 30, 30};
+const Rgb kRewrittenMarker{30, 200, 30};
+const Rgb kKnobBody{90, 90, 90};
+const Rgb kPointer{250, 250, 250};
+
+constexpr int kWidth = 200;
+constexpr int kHeight = 120;
+
+// A dark editor with a red marker and the knob "Drive" (0..1, default 0.5) at (20, 20), a 41 x 41 grey
+// disc whose white pointer runs from the centre straight up; the output is the input times Drive. The
+// rewritten script shows a green marker and multiplies by Drive twice.
+std::string script(bool rewritten) {
+    std::string text = "SetVSTSettings(Window Test, WinT, TESK Engine, 1, WnTs, 0)\n"
+                       "SetExportFilename(WindowTest)\n"
+                       "SetInterfaceSize(200, 120)\n"
+                       "RegisterBitmap(knob.png, knob)\n"
+                       "RectangleWidget(0, 0, 200, 120, 40, 40, 60, 255)\n";
+    text += rewritten ? "RectangleWidget(150, 80, 190, 110, 30, 200, 30, 255)\n"
+                      : "RectangleWidget(150, 80, 190, 110, 200, 30, 30, 255)\n";
+    text += "KnobEditor(knob, 20, 20, Drive, 0, 1, 0.05, 0.01, 0.5, 45, %.0f %%, 0, 0, 0, 1, 10)\n"
+            "AutomateParameter(Drive, Drive, %, %.2f)\n"
+            "Drive1(Drive)\n";
+    if (rewritten) text += "Drive1(Drive)\n";
+    return text;
+}
+
+// One host callback for the module: version, rate, block size, and the edit calls in order.
+struct EditCall {
+    int32_t opcode;
+    int32_t index;
+    float value;
+};
+std::vector<EditCall> editCalls;
+
+intptr_t hostCallback(AEffect*, int32_t opcode, int32_t index, intptr_t, void*, float opt) {
+    switch (opcode) {
+        case HostOpcode::version:
+            return kVstInterfaceVersion;
+        case HostOpcode::getSampleRate:
+            return 48000;
+        case HostOpcode::getBlockSize:
+            return 256;
+        case HostOpcode::automate:
+        case HostOpcode::beginEdit:
+        case HostOpcode::endEdit:
+            editCalls.push_back(EditCall{opcode, index, opt});
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+intptr_t dispatch(AEffect* effect, int32_t opcode, int32_t index = 0, intptr_t value = 0,
+                  void* ptr = nullptr) {
+    return effect->dispatcher(effect, opcode, index, value, ptr, 0.0f);
+}
+
+class ModuleX11Editor : public testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        std::string why;
+        host = X11TestHost::shared(why);
+        if (host == nullptr) GTEST_SKIP() << "No X server for the editor window tests: " << why;
+        host->keysReceived = 0;
+        // Mesa's software rasteriser on the calling thread: the same pixels everywhere, and no threads
+        // LeakSanitizer cannot stop.
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        setenv("LP_NUM_THREADS", "0", 1);
+        if (std::string(GetParam()) == "software")
+            setenv(kGraphicsVariable, kSoftwareGraphics, 1);
+        else
+            unsetenv(kGraphicsVariable);
+
+        dir = fs::temp_directory_path() /
+              ("tesk_x11_" + std::to_string(::getpid()) + "_" +
+               std::to_string(testing::UnitTest::GetInstance()->random_seed()) + "_" + GetParam());
+        fs::remove_all(dir);
+        const fs::path contents = dir / "WindowTest.vst" / "Contents";
+        resources = contents / "Resources";
+        fs::create_directories(contents / "x86_64-linux");
+        fs::create_directories(resources);
+        fs::create_directories(dir / "home");
+        setenv("HOME", (dir / "home").c_str(), 1);
+        const fs::path module = contents / "x86_64-linux" / "TeskEngine.so";
+        fs::copy_file(TESK_ENGINE_MODULE, module);
+        std::ofstream(contents / "Info.txt") << "BundleIdentifier = org.tesk.windowtest\n";
+        writeScript(false);
+        std::vector<uint8_t> knob(41 * 41 * 4, 0);
+        for (int y = 0; y < 41; ++y)
+            for (int x = 0; x < 41; ++x) {
+                const bool body = (x - 20) * (x - 20) + (y - 20) * (y - 20) <= 18 * 18;
+                const bool pointer = x >= 19 && x <= 21 && y >= 4 && y <= 20;
+                const Rgb colour = pointer ? kPointer : kKnobBody;
+                if (!body && !pointer) continue;
+                uint8_t* p = &knob[size_t(y * 41 + x) * 4];
+                p[0] = colour[0];
+                p[1] = colour[1];
+                p[2] = colour[2];
+                p[3] = 255;
+            }
+        ASSERT_EQ(lodepng::encode((resources / "knob.png").string(), knob, 41, 41), 0u);
+
+        library = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(library, nullptr) << dlerror();
+        auto entry = reinterpret_cast<PluginEntryFunction>(dlsym(library, "VSTPluginMain"));
+        ASSERT_NE(entry, nullptr);
+        editCalls.clear();
+        effect = entry(&hostCallback);
+        ASSERT_NE(effect, nullptr);
+        dispatch(effect, EffectOpcode::open);
+        effect->dispatcher(effect, EffectOpcode::setSampleRate, 0, 0, nullptr, 48000.0f);
+        dispatch(effect, EffectOpcode::setBlockSize, 0, 256);
+        dispatch(effect, EffectOpcode::mainsChanged, 0, 1);
+        parent = host->makeParent(40, 30, 300, 200);
+    }
+
+    void TearDown() override {
+        if (effect != nullptr) {
+            if (editorOpen) dispatch(effect, EffectOpcode::editClose);
+            dispatch(effect, EffectOpcode::close);
+        }
+        if (library != nullptr) dlclose(library);
+        unsetenv(kGraphicsVariable);
+        if (!dir.empty()) fs::remove_all(dir);
+    }
+
+    void writeScript(bool rewritten) {
+        std::string scrambled = script(rewritten);
+        ScriptKeystream::apply(reinterpret_cast<uint8_t*>(scrambled.data()), scrambled.size());
+        const fs::path path = resources / "WindowTest.tvm";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << scrambled;
+    }
+
+    void openEditor() {
+        ERect* size = nullptr;
+        ASSERT_EQ(dispatch(effect, EffectOpcode::editGetRect, 0, 0, &size), 1);
+        ASSERT_NE(size, nullptr);
+        EXPECT_EQ(size->right - size->left, kWidth);
+        EXPECT_EQ(size->bottom - size->top, kHeight);
+        ASSERT_EQ(dispatch(effect, EffectOpcode::editOpen, 0, 0, reinterpret_cast<void*>(parent)), 1);
+        editorOpen = true;
+        idle(10);
+    }
+    void idle(int frames) {
+        host->run(frames, [this] { dispatch(effect, EffectOpcode::editIdle); });
+    }
+    X11TestHost::Screenshot shot() { return host->screenshot(parent, kWidth, kHeight); }
+    // The first output sample for a constant input of 0.5, after a few blocks.
+    float output() {
+        std::vector<float> in(256, 0.5f), outL(256, 0.0f), outR(256, 0.0f);
+        float* ins[2] = {in.data(), in.data()};
+        float* outs[2] = {outL.data(), outR.data()};
+        for (int block = 0; block < 4; ++block) effect->processReplacing(effect, ins, outs, 256);
+        return outL[255];
+    }
+    int pointerPixels(const X11TestHost::Screenshot& s) {
+        int count = 0;
+        for (int y = 20; y < 61; ++y)
+            for (int x = 20; x < 61; ++x) count += s.at(x, y) == kPointer;
+        return count;
+    }
+    std::string log() {
+        std::ifstream file(dir / "home" / "Library" / "Logs" / "WindowTest64.log");
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    }
+
+    X11TestHost* host = nullptr;
+    fs::path dir, resources;
+    void* library = nullptr;
+    AEffect* effect = nullptr;
+    Window parent = 0;
+    bool editorOpen = false;
+};
+
+TEST_P(ModuleX11Editor, TheEditorShowsTheScriptsInterfaceInTheHostsWindow) {
+    openEditor();
+    const auto s = shot();
+    ASSERT_EQ(s.width, kWidth);
+    EXPECT_EQ(s.at(5, 5), kBackground);
+    EXPECT_EQ(s.at(195, 5), kBackground);
+    EXPECT_EQ(s.at(5, 115), kBackground);
+    EXPECT_EQ(s.at(160, 90), kMarker);
+    EXPECT_EQ(s.at(189, 109), kMarker);
+    EXPECT_EQ(s.at(40, 50), kKnobBody); // below the knob's centre, where the pointer never goes
+    EXPECT_GT(pointerPixels(s), 10);
+    // The parent window was sized to the editor: nothing of it shows beyond.
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(host->display, parent, &attributes);
+    EXPECT_EQ(attributes.width, kWidth);
+    EXPECT_EQ(attributes.height, kHeight);
+    // Hidden and shown again (X keeps no copy of the pixels), the editor draws itself again.
+    XUnmapWindow(host->display, parent);
+    idle(2);
+    XMapWindow(host->display, parent);
+    idle(4);
+    const auto again = shot();
+    EXPECT_EQ(again.at(5, 5), kBackground);
+    EXPECT_EQ(again.at(160, 90), kMarker);
+    EXPECT_EQ(again.at(40, 50), kKnobBody);
+    const bool openGL =
+        log().find("OpenGLMacCocoaSoftwareGraphics::createWindow(0, 0, 200, 120") != std::string::npos;
+    EXPECT_EQ(openGL, std::string(GetParam()) == "opengl") << log();
+}
+
+TEST_P(ModuleX11Editor, DraggingTheKnobAutomatesTheHostAndReachesTheAudio) {
+    openEditor();
+    EXPECT_NEAR(output(), 0.25f, 1e-4f); // 0.5 x Drive 0.5
+    const auto before = shot();
+    host->movePointer(40, 40);
+    idle(2);
+    host->button(true);
+    idle(2);
+    for (int step = 1; step <= 6; ++step) {
+        host->movePointer(40, 40 - 8 * step);
+        idle(1);
+    }
+    host->button(false);
+    idle(10);
+
+    ASSERT_GE(editCalls.size(), 3u);
+    EXPECT_EQ(editCalls.front().opcode, HostOpcode::beginEdit);
+    EXPECT_EQ(editCalls.back().opcode, HostOpcode::endEdit);
+    float automated = -1.0f;
+    int automateCalls = 0;
+    for (const EditCall& call : editCalls) {
+        EXPECT_EQ(call.index, 0);
+        if (call.opcode != HostOpcode::automate) continue;
+        ++automateCalls;
+        automated = call.value;
+    }
+    EXPECT_GT(automateCalls, 0);
+    EXPECT_GT(automated, 0.5f); // dragged up: more drive
+    EXPECT_FLOAT_EQ(effect->getParameter(effect, 0), automated);
+    EXPECT_NEAR(output(), 0.5f * automated, 1e-3f);
+    // The knob shows its new value: the pointer moved.
+    const auto after = shot();
+    int moved = 0;
+    for (int y = 20; y < 61; ++y)
+        for (int x = 20; x < 61; ++x) moved += (before.at(x, y) == kPointer) != (after.at(x, y) == kPointer);
+    EXPECT_GT(moved, 5);
+}
+
+TEST_P(ModuleX11Editor, TheKnobFollowsHostAutomationAndAKeyItDoesNotTakeGoesToTheHost) {
+    openEditor();
+    const auto middle = shot();
+    effect->setParameter(effect, 0, 1.0f);
+    idle(10);
+    const auto full = shot();
+    int moved = 0;
+    for (int y = 20; y < 61; ++y)
+        for (int x = 20; x < 61; ++x) moved += (middle.at(x, y) == kPointer) != (full.at(x, y) == kPointer);
+    EXPECT_GT(moved, 5);
+    EXPECT_NEAR(output(), 0.5f, 1e-3f);
+
+    host->movePointer(100, 60);
+    idle(1);
+    host->key(XK_a);
+    idle(3);
+    EXPECT_EQ(host->keysReceived, 1);
+}
+
+TEST_P(ModuleX11Editor, ARewrittenScriptIsSeenAndHeardWhileTheEditorIsOpen) {
+    openEditor();
+    EXPECT_NEAR(output(), 0.25f, 1e-4f);
+    writeScript(true);
+    // A different size and a later date, whatever the file system's clock resolution.
+    const fs::path path = resources / "WindowTest.tvm";
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    utimbuf later{info.st_atime + 5, info.st_mtime + 5};
+    ASSERT_EQ(utime(path.c_str(), &later), 0);
+    idle(3);                              // the script is looked at on every GUI tick
+    EXPECT_NEAR(output(), 0.125f, 1e-4f); // 0.5 x Drive x Drive
+    idle(3);
+    EXPECT_EQ(shot().at(160, 90), kRewrittenMarker);
+}
+
+TEST_P(ModuleX11Editor, OpeningAndClosingTwiceAndClosingTheHostWithTheEditorOpenLeaveNothingBehind) {
+    openEditor();
+    // A second open while open changes nothing.
+    EXPECT_EQ(dispatch(effect, EffectOpcode::editOpen, 0, 0, reinterpret_cast<void*>(parent)), 1);
+    idle(2);
+    EXPECT_EQ(shot().at(160, 90), kMarker);
+    dispatch(effect, EffectOpcode::editClose);
+    dispatch(effect, EffectOpcode::editClose);
+    editorOpen = false;
+    idle(2);
+    Window root = 0, up = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    XQueryTree(host->display, parent, &root, &up, &children, &count);
+    if (children != nullptr) XFree(children);
+    EXPECT_EQ(count, 0u); // the editor's window is gone
+    // Open again, with a second instance beside it in a window of its own, then close the host (the
+    // instances) with both editors open: TearDown closes the first, this closes the second.
+    ASSERT_EQ(dispatch(effect, EffectOpcode::editOpen, 0, 0, reinterpret_cast<void*>(parent)), 1);
+    editorOpen = true;
+    auto entry = reinterpret_cast<PluginEntryFunction>(dlsym(library, "VSTPluginMain"));
+    AEffect* second = entry(&hostCallback);
+    ASSERT_NE(second, nullptr);
+    dispatch(second, EffectOpcode::open);
+    const Window otherParent = host->makeParent(300, 250, 300, 200);
+    ASSERT_EQ(dispatch(second, EffectOpcode::editOpen, 0, 0, reinterpret_cast<void*>(otherParent)), 1);
+    host->run(10, [&] {
+        dispatch(effect, EffectOpcode::editIdle);
+        dispatch(second, EffectOpcode::editIdle);
+    });
+    const auto secondShot = host->screenshot(otherParent, kWidth, kHeight);
+    EXPECT_EQ(secondShot.at(160, 90), kMarker);
+    EXPECT_EQ(shot().at(160, 90), kMarker);
+    dispatch(second, EffectOpcode::close); // editor still open
+}
+
+TEST_P(ModuleX11Editor, AWindowIdThatIsNoWindowIsRefusedWithoutEndingTheHost) {
+    EXPECT_EQ(dispatch(effect, EffectOpcode::editOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(0x7FFFFF0))),
+              0);
+    openEditor(); // and the editor still opens in a real one
+    EXPECT_EQ(shot().at(5, 5), kBackground);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSides, ModuleX11Editor, testing::Values("opengl", "software"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
+
+} // namespace
