@@ -16,7 +16,8 @@ public:
     // request.pixels holds width x height x 4 bytes, the pixels (RGBA, rows from the top). Nothing is filled
     // in while the instance has no pixel buffer.
     static void deliver(PluginInterface& instance, EditorPixels& request);
-    // Draws every dirty rectangle of the instance, in list order, then empties them all.
+    // Clears every dirty rectangle of the instance to the editor background and draws it, in list order,
+    // then empties them all.
     static void drawDirty(PluginInterface& instance);
 };
 

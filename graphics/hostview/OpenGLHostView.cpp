@@ -106,6 +106,10 @@ intptr_t OpenGLHostView::drawRect(RuntimeObject* self, void*) {
     glLoadIdentity();
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    // The whole view is drawn on every frame, and what a swap leaves in the back buffer is undefined:
+    // without the clear, uncovered areas keep old frames and blended edges pile up.
+    glDisable(GL_SCISSOR_TEST);
+    glClear(GL_COLOR_BUFFER_BIT);
     const float w = std::trunc(plugin.rect.getWidth()), h = std::trunc(plugin.rect.getHeight());
     plugin.draw(&plugin, Rect(0.0f, 0.0f, w, h));
     context->setSwapInterval(0);

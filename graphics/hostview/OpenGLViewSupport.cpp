@@ -1,6 +1,7 @@
 #include "graphics/hostview/OpenGLViewSupport.h"
 
 #include "engine/instance/PluginInterface.h"
+#include "graphics/EditorBackground.h"
 #include "graphics/hostview/HostViewMethods.h"
 #include "platform/gl/GLContext.h"
 #include "platform/x11/NativeView.h"
@@ -28,7 +29,9 @@ bool OpenGLViewSupport::startContext(GLContext* context) {
     if (context == nullptr || !context->makeCurrent()) return false;
     context->setSwapInterval(1);
     glShadeModel(GL_FLAT);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    // The editor's background, the same on every window side; each drawing starts by clearing to it.
+    const float level = static_cast<float>(kEditorBackgroundLevel) / 255.0f;
+    glClearColor(level, level, level, 1.0f);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     return true;

@@ -2,6 +2,7 @@
 
 #include "engine/instance/PluginInterface.h"
 #include "graphics/buffered/BufferedGraphics.h"
+#include "graphics/buffered/OfflineEditorFrame.h"
 #include "graphics/hostview/HostViewClassBuilder.h"
 #include "graphics/hostview/HostViewMethods.h"
 #include "graphics/hostview/OpenGLViewSupport.h"
@@ -94,12 +95,8 @@ intptr_t PixelFormatHostView::drawRect(RuntimeObject* self, void*) {
     GLContext* context = view.openGLContext();
     if (context == nullptr || !context->makeCurrent()) return 0;
     updateViewport(view);
-    bool drawn = false;
-    for (const Rect& entry : plugin.dirtyRects) {
-        if (entry.isEmpty()) continue;
-        plugin.draw(&plugin, Rect(entry.left, entry.top, entry.right, entry.bottom));
-        drawn = true;
-    }
+    const bool drawn = HostViewMethods::hasDirtyRect(plugin);
+    OfflineEditorFrame::drawDirty(plugin);
     const int32_t rowLength = BufferedGraphics::bufferWidth(plugin);
     const int32_t rows = BufferedGraphics::bufferHeight(plugin);
     if (drawn && plugin.pixelBuffer != nullptr && rowLength > 0) {

@@ -40,22 +40,25 @@ const Rgb kMarker{200, 30, 30};
 const Rgb kRewrittenMarker{30, 200, 30};
 const Rgb kKnobBody{90, 90, 90};
 const Rgb kPointer{250, 250, 250};
+const Rgb kEmpty{255, 255, 255}; // where no widget draws, on every window side
 
 constexpr int kWidth = 200;
 constexpr int kHeight = 120;
 
 // A dark editor with a red marker and the knob "Drive" (0..1, default 0.5) at (20, 20), a 41 x 41 grey
 // disc whose white pointer runs from the centre straight up; the output is the input times Drive. The
-// rewritten script shows a green marker and multiplies by Drive twice.
-std::string script(bool rewritten) {
+// rewritten script shows a green marker and multiplies by Drive twice. A bare editor has no background
+// widget, and its rewritten script moves the knob 100 pixels to the right.
+std::string script(bool rewritten, bool bare = false) {
     std::string text = "SetVSTSettings(Window Test, WinT, TESK Engine, 1, WnTs, 0)\n"
                        "SetExportFilename(WindowTest)\n"
                        "SetInterfaceSize(200, 120)\n"
-                       "RegisterBitmap(knob.png, knob)\n"
-                       "RectangleWidget(0, 0, 200, 120, 40, 40, 60, 255)\n";
+                       "RegisterBitmap(knob.png, knob)\n";
+    if (!bare) text += "RectangleWidget(0, 0, 200, 120, 40, 40, 60, 255)\n";
     text += rewritten ? "RectangleWidget(150, 80, 190, 110, 30, 200, 30, 255)\n"
                       : "RectangleWidget(150, 80, 190, 110, 200, 30, 30, 255)\n";
-    text += "KnobEditor(knob, 20, 20, Drive, 0, 1, 0.05, 0.01, 0.5, 45, %.0f %%, 0, 0, 0, 1, 10)\n"
+    text += bare && rewritten ? "KnobEditor(knob, 120, 20, " : "KnobEditor(knob, 20, 20, ";
+    text += "Drive, 0, 1, 0.05, 0.01, 0.5, 45, %.0f %%, 0, 0, 0, 1, 10)\n"
             "AutomateParameter(Drive, Drive, %, %.2f)\n"
             "Drive1(Drive)\n";
     if (rewritten) text += "Drive1(Drive)\n";
@@ -162,13 +165,23 @@ protected:
         if (!dir.empty()) fs::remove_all(dir);
     }
 
-    void writeScript(bool rewritten) {
-        std::string scrambled = script(rewritten);
+    void writeScript(bool rewritten, bool bare = false) {
+        std::string scrambled = script(rewritten, bare);
         ScriptKeystream::apply(reinterpret_cast<uint8_t*>(scrambled.data()), scrambled.size());
         const fs::path path = resources / "WindowTest.tvm";
         std::ofstream(path, std::ios::binary | std::ios::trunc) << scrambled;
     }
 
+    // Writes the rewritten script with a different size and a later date, whatever the file system's
+    // clock resolution.
+    void rewriteScript(bool bare) {
+        writeScript(true, bare);
+        const fs::path path = resources / "WindowTest.tvm";
+        struct stat info {};
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        utimbuf later{info.st_atime + 5, info.st_mtime + 5};
+        ASSERT_EQ(utime(path.c_str(), &later), 0);
+    }
     void openEditor() {
         ERect* size = nullptr;
         ASSERT_EQ(dispatch(effect, EffectOpcode::editGetRect, 0, 0, &size), 1);
@@ -181,6 +194,17 @@ protected:
     }
     void idle(int frames) {
         host->run(frames, [this] { dispatch(effect, EffectOpcode::editIdle); });
+    }
+    // Presses on the knob's centre and moves up 8 pixels a frame, the button still down.
+    void pressOnTheKnobAndDragUp(int steps) {
+        host->movePointer(40, 40);
+        idle(2);
+        host->button(true);
+        idle(2);
+        for (int step = 1; step <= steps; ++step) {
+            host->movePointer(40, 40 - 8 * step);
+            idle(1);
+        }
     }
     X11TestHost::Screenshot shot() { return host->screenshot(parent, kWidth, kHeight); }
     // The first output sample for a constant input of 0.5, after a few blocks.
@@ -244,14 +268,7 @@ TEST_P(ModuleX11Editor, DraggingTheKnobAutomatesTheHostAndReachesTheAudio) {
     openEditor();
     EXPECT_NEAR(output(), 0.25f, 1e-4f); // 0.5 x Drive 0.5
     const auto before = shot();
-    host->movePointer(40, 40);
-    idle(2);
-    host->button(true);
-    idle(2);
-    for (int step = 1; step <= 6; ++step) {
-        host->movePointer(40, 40 - 8 * step);
-        idle(1);
-    }
+    pressOnTheKnobAndDragUp(6);
     host->button(false);
     idle(10);
 
@@ -300,17 +317,61 @@ TEST_P(ModuleX11Editor, TheKnobFollowsHostAutomationAndAKeyItDoesNotTakeGoesToTh
 TEST_P(ModuleX11Editor, ARewrittenScriptIsSeenAndHeardWhileTheEditorIsOpen) {
     openEditor();
     EXPECT_NEAR(output(), 0.25f, 1e-4f);
-    writeScript(true);
-    // A different size and a later date, whatever the file system's clock resolution.
-    const fs::path path = resources / "WindowTest.tvm";
-    struct stat info {};
-    ASSERT_EQ(stat(path.c_str(), &info), 0);
-    utimbuf later{info.st_atime + 5, info.st_mtime + 5};
-    ASSERT_EQ(utime(path.c_str(), &later), 0);
+    rewriteScript(false);
     idle(3);                              // the script is looked at on every GUI tick
     EXPECT_NEAR(output(), 0.125f, 1e-4f); // 0.5 x Drive x Drive
     idle(3);
     EXPECT_EQ(shot().at(160, 90), kRewrittenMarker);
+}
+
+// Pixels of the editor outside the marker and outside the knob's disc (radius 18, plus a pixel of
+// smoothing) centred at (cx, cy) that are not background.
+int strayPixels(const X11TestHost::Screenshot& s, int cx, int cy) {
+    int count = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const bool marker = x >= 150 && x < 190 && y >= 80 && y < 110;
+            const bool disc = (x - cx) * (x - cx) + (y - cy) * (y - cy) <= 20 * 20;
+            count += !marker && !disc && s.at(x, y) != kEmpty;
+        }
+    return count;
+}
+
+TEST_P(ModuleX11Editor, WhereNoWidgetDrawsAnyMoreTheBackgroundShowsAgain) {
+    writeScript(false, true);
+    openEditor();
+    const auto first = shot();
+    EXPECT_EQ(first.at(5, 5), kEmpty);
+    EXPECT_EQ(first.at(40, 50), kKnobBody);
+    EXPECT_EQ(strayPixels(first, 40, 40), 0);
+
+    // A drag shows the knob's value box; once the box has faded after the release (2 s) only the knob is
+    // left, and with the knob back at its first value the picture is the first one, pixel for pixel
+    // (redrawn smooth edges must not pile up).
+    pressOnTheKnobAndDragUp(4);
+    const auto during = shot();
+    host->button(false);
+    auto after = shot();
+    for (int frames = 0; frames < 240 && strayPixels(after, 40, 40) > 0; frames += 10) {
+        idle(10);
+        after = shot();
+    }
+    EXPECT_GT(strayPixels(during, 40, 40), 0) << "no value box seen during the drag";
+    EXPECT_EQ(strayPixels(after, 40, 40), 0);
+    effect->setParameter(effect, 0, 0.5f);
+    idle(10);
+    const auto back = shot();
+    int differing = 0;
+    for (size_t i = 0; i < first.pixels.size(); ++i) differing += back.pixels[i] != first.pixels[i];
+    EXPECT_EQ(differing, 0);
+
+    // The rewritten script moves the knob: the old one is gone, the new one is drawn.
+    rewriteScript(true);
+    idle(6);
+    const auto moved = shot();
+    EXPECT_EQ(moved.at(140, 50), kKnobBody);
+    EXPECT_EQ(moved.at(40, 50), kEmpty);
+    EXPECT_EQ(strayPixels(moved, 140, 40), 0);
 }
 
 TEST_P(ModuleX11Editor, OpeningAndClosingTwiceAndClosingTheHostWithTheEditorOpenLeaveNothingBehind) {
