@@ -34,6 +34,15 @@ struct Audio {
         benchmark::DoNotOptimize(left.data());
         benchmark::DoNotOptimize(right.data());
     }
+    // The same call per sample, or through the block form (as the engine runs an effect whose bindings rest).
+    void call(EffectBase& effect, bool block) {
+        if (!block) return call(effect);
+        std::copy(inL.begin(), inL.end(), left.begin());
+        std::copy(inR.begin(), inR.end(), right.begin());
+        effect.processBlock(left.data(), right.data(), left.data(), right.data(), kCall);
+        benchmark::DoNotOptimize(left.data());
+        benchmark::DoNotOptimize(right.data());
+    }
 };
 
 // Nanoseconds of CPU time of the calling thread.
@@ -73,13 +82,15 @@ template <class Change> void timeCalls(benchmark::State& state, EffectBase& effe
     }
 }
 
-// "bytesHeld": the memory one instance holds after construction and a host rate of state.range(0).
-template <class Effect> void instanceBytes(benchmark::State& state) {
+// "bytesHeld": the memory one instance (constructed from arguments) holds after construction and a host rate
+// of state.range(0).
+template <class Effect, class... Arguments>
+void instanceBytes(benchmark::State& state, Arguments... arguments) {
     test::AllocationCounter counter;
     int64_t bytes = 0;
     for (auto _ : state) {
         counter.start();
-        auto* effect = new Effect();
+        auto* effect = new Effect(arguments...);
         effect->setSampleRate(static_cast<float>(state.range(0)));
         bytes = counter.heldBytes();
         counter.stop();

@@ -40,6 +40,8 @@
 #include "reverb/effects/FDNReverbEffectMultiChannel16.h"
 #include "reverb/effects/MonoAllpassLoopReverb.h"
 #include "reverb/effects/Reverb3.h"
+#include "reverb/effects/ReverbEffect4.h"
+#include "reverb/effects/ReverbEffect7.h"
 
 #include <algorithm>
 #include <memory>
@@ -68,6 +70,11 @@ void setNestedModulators(ScriptInterpreter&, EffectBase& effect, const EffectLin
 // "Ducker1": the host's song position drives its pattern.
 void bindSongPosition(ScriptInterpreter& script, EffectBase& effect, const EffectLine::Arguments&) {
     script.bindExpression(&static_cast<Ducker1&>(effect).songPosition, TextHolder("ppqPos"), false);
+}
+
+// "ReverbEffect7": the first argument is the network size, a plain integer read once.
+EffectBase* newReverbEffect7(const EffectLine::Arguments& arguments) {
+    return new BlockForm<ReverbEffect7>(arguments.empty() ? 0 : arguments[0].toInt());
 }
 
 // The element list of a loop reverb line: the arguments after the three bound ones, each element keyword
@@ -110,6 +117,9 @@ std::vector<EffectLine> makeEffectLines() {
     EffectLine ducker = effectLine<Ducker1>("Ducker1");
     ducker.extraBindings = 1;
     ducker.finish = bindSongPosition;
+    EffectLine reverb7 = effectLine<ReverbEffect7>("ReverbEffect7");
+    reverb7.create = newReverbEffect7;
+    reverb7.firstBoundArgument = 1;
 
     // One line per effect: the keyword, and what the line does when it is not the common line.
     return {
@@ -142,6 +152,8 @@ std::vector<EffectLine> makeEffectLines() {
         effectLine<StringPhasingEffect>("StringPhasingEffect"),
         effectLine<FDNReverb4Effect>("FDNReverb4Effect"),
         effectLine<Reverb3>("Reverb3"),
+        effectLine<ReverbEffect4>("ReverbEffect4"),
+        reverb7,
         effectLine<FDNReverbEffect16>("FDNReverbEffect16"),
         effectLine<FDNReverbEffectMultiChannel16>("FDNReverbEffectMultiChannel16"),
         effectLine<AllpassReverb1>("AllpassReverb1"),

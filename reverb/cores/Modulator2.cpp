@@ -1,6 +1,7 @@
 #include "reverb/cores/Modulator2.h"
 
 #include "dsp/blocks/GlobalRandom.h"
+#include "reverb/cores/CubicRingRead.h"
 
 #include <cmath>
 
@@ -91,16 +92,7 @@ float Modulator2::process(float x) {
     // The cubic reads one sample beyond the integer position and two before it, so the longest usable
     // delay leaves three slots of the ring unread.
     const double p = writeAndFindRead(x, d, kMinimumDelay, 3.0);
-    const auto i = static_cast<uint32_t>(p);
-    const double t = p - static_cast<double>(i);
-    const double ym1 = line.buffer[(i - 1) & line.mask];
-    const double y0 = line.buffer[i & line.mask];
-    const double y1 = line.buffer[(i + 1) & line.mask];
-    const double y2 = line.buffer[(i + 2) & line.mask];
-    const double c1 = 0.5 * (y1 - ym1);
-    const double c2 = ym1 - 2.5 * y0 + 2.0 * y1 - 0.5 * y2;
-    const double c3 = 1.5 * (y0 - y1) + 0.5 * (y2 - ym1);
-    return static_cast<float>(y0 + t * (c1 + t * (c2 + t * c3)));
+    return cubicRingRead(line.buffer.get(), line.mask, p);
 }
 
 } // namespace TESK

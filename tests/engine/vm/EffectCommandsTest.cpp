@@ -50,14 +50,9 @@ protected:
 TEST_F(EffectCommandsTest, EveryEffectLineIsAKeywordOfTheLanguage) {
     // The language lists its effect keywords last, from "Saturator0" on. The reverbs not built yet build
     // nothing here.
-    const std::set<std::string_view> reverbsToCome = {"Reverb3",
-                                                      "ReverbEffect4",
-                                                      "ReverbEffect7",
-                                                      "FDNReverbEffect16",
-                                                      "FDNReverbEffectMultiChannel16",
-                                                      "AllpassReverb1",
-                                                      "AllpassLoopReverb",
-                                                      "MonoAllpassLoopReverb"};
+    const std::set<std::string_view> reverbsToCome = {
+        "Reverb3",        "FDNReverbEffect16", "FDNReverbEffectMultiChannel16",
+        "AllpassReverb1", "AllpassLoopReverb", "MonoAllpassLoopReverb"};
     const auto& keywords = ScriptCommandTable::keywords();
     const auto firstEffect = std::find(keywords.begin(), keywords.end(), "Saturator0");
     ASSERT_NE(firstEffect, keywords.end());

@@ -208,13 +208,7 @@ TEST(FDNReverb4EffectTest, ResetGivesExactSilenceAtOnce) {
     FDNReverb4Effect effect;
     configure(effect, 3.0f, 0.02f, 0.0f, 1.0f, 2.0f);
     runNoise(effect, 44100.0f, 0.2, 1.0f, 7, 0.0);
-    effect.reset();
-    for (int i = 0; i < 5000; ++i) {
-        float l = 0.0f, r = 0.0f;
-        effect.processSample(&l, &r, 0.0f, 0.0f);
-        ASSERT_EQ(l, 0.0f) << i;
-        ASSERT_EQ(r, 0.0f) << i;
-    }
+    EXPECT_EQ(firstSoundAfterReset(effect, 5000), -1);
 }
 
 TEST(FDNReverb4EffectTest, TheBlockFormGivesThePerSampleOutputForAnySplit) {

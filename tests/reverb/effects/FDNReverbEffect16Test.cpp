@@ -114,13 +114,7 @@ TEST(FDNReverbEffect16Test, ResetGivesExactSilenceAtOnce) {
         FDNReverbEffect16 effect;
         configure(effect, 0.0f, 3.0f, 0.03f, 0.11f, tapped, 5.0f);
         runNoise(effect, 44100.0f, 0.2, 1.0f, 7, 0.0);
-        effect.reset();
-        for (int i = 0; i < 5000; ++i) {
-            float l = 0.0f, r = 0.0f;
-            effect.processSample(&l, &r, 0.0f, 0.0f);
-            ASSERT_EQ(l, 0.0f) << i;
-            ASSERT_EQ(r, 0.0f) << i;
-        }
+        EXPECT_EQ(firstSoundAfterReset(effect, 5000), -1);
     }
 }
 

@@ -53,4 +53,14 @@ NoiseReport runNoise(EffectBase& effect, float sampleRate, double seconds, float
     return report;
 }
 
+int64_t firstSoundAfterReset(EffectBase& effect, int64_t samples) {
+    effect.reset();
+    for (int64_t i = 0; i < samples; ++i) {
+        float l = 0.0f, r = 0.0f;
+        effect.processSample(&l, &r, l, r);
+        if (l != 0.0f || r != 0.0f) return i;
+    }
+    return -1;
+}
+
 } // namespace TESK::test

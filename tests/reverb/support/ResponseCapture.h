@@ -32,4 +32,8 @@ struct NoiseReport {
 NoiseReport runNoise(EffectBase& effect, float sampleRate, double seconds, float amplitude = 1.0f,
                      uint32_t seed = 12345, double silenceSeconds = 0.5);
 
+// Resets the effect and feeds it `samples` of silence, processed in place; answers the index of the first
+// output sample (either channel) that is not exactly 0, or -1 when every one was.
+int64_t firstSoundAfterReset(EffectBase& effect, int64_t samples);
+
 } // namespace TESK::test

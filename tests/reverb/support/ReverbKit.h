@@ -19,6 +19,7 @@
 // - Robustness: runNoise(effect, rate, seconds, ...) feeds seeded white noise then silence through the
 //   effect and reports whether every output was finite and the largest magnitude; the seed is in the report
 //   for failure messages.
+// - Silence: firstSoundAfterReset(effect, samples) resets and feeds silence; -1 when every output was 0.
 // - All reverbs alike: ReverbLineUp.h holds one table line per reverb keyword and builds an effect from a
 //   script line as the engine does (effectFromLine), without the rest of the engine; needs engine_vm.
 // - Real-time safety: AllocationCounter counts every operator new of the process while it is armed (the kit

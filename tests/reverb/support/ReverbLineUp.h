@@ -40,6 +40,11 @@ inline const ReverbLineUpEntry kReverbLineUp[] = {
     // The early, pre-delay and filter lines keep their contents on reset.
     {"Reverb3", "1.8, 240, 2, 3600, 0.7, 0.016, 20, 20000, 1, 1, 0, 0, 1, 0", 0,
      ResetEffect::kClearsNetworkOnly},
+    {"ReverbEffect4",
+     "1, 2, 2, 0, 0.005, 0.012, 0.007, 0.017, 0, 0, 0.03, 0.07, 0.04, 0.09, 0, 0, 0.0005, 0.7, 0.0003, 1.3, "
+     "0, 0",
+     1, ResetEffect::kSilences},
+    {"ReverbEffect7", "4, 1, 2, 0.03, 0.11, 0, 0", 2, ResetEffect::kSilences},
     {"FDNReverbEffect16", "1, 2, 0.03, 0.11, 0, 0", 1, ResetEffect::kSilences},
     {"FDNReverbEffectMultiChannel16", "1, 2, 0.03, 0.11, 0, 0, 800, -12", 1, ResetEffect::kSilences},
     // The post-delay lines and filters keep their contents on reset.

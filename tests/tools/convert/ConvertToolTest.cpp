@@ -117,9 +117,6 @@ TEST_F(ConvertToolTest, CheckNamesEveryIgnoredLineWithItsNumber) {
         {"a missing bitmap", "RegisterBitmap(knob.png, Knob)\n",
          ":1: file 'knob.png' is not in the script's folder"},
         {"a bitmap outside the folder", "RegisterBitmap(../knob.png, Knob)\n", "outside the script's folder"},
-        {"a keyword the engine does not act on",
-         "AddStepUpButton(1,2,3,4,5,6,7)\nReverbEffect7(4,1,2,0.03,0.11,0,0)\n",
-         "'ReverbEffect7' is a keyword this engine does not act on"},
         {"no line at all", "% only a comment\n", "no line the engine would run"},
     };
     for (const Case& c : cases) {
