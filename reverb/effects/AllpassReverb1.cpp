@@ -56,7 +56,10 @@ void AllpassReverb1::processSample(float* outL, float* outR, float inL, float in
 }
 
 void AllpassReverb1::reset() {
-    network.clear();
+    // The network's all-passes and modulators and the post-delay are emptied too: kept, they would replay
+    // the tail from before the transport start.
+    network.silence();
+    output.clear();
 }
 
 bool AllpassReverb1::isTransparent() {

@@ -42,7 +42,7 @@ public:
     void processSample(float* outL, float* outR, float inL, float inR) override;
     // Nothing: the parameters are handed over every 64 samples by processSample.
     void updateParameters() override;
-    // Silences the network; the post-delay lines and filters keep their contents.
+    // Silences the network (its all-passes and modulators too), the post-delay lines and the filter memories.
     void reset() override;
     bool isTransparent() override;
     float* argumentField(int32_t position) override;

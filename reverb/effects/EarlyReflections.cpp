@@ -115,4 +115,11 @@ void EarlyReflections::addReflections(float& left, float& right) const {
     }
 }
 
+void EarlyReflections::clear() {
+    lineL1.clear();
+    lineR1.clear();
+    lineL2.clear();
+    lineR2.clear();
+}
+
 } // namespace TESK

@@ -29,6 +29,8 @@ public:
     void write(float left, float right, float& networkL, float& networkR);
     // Adds the second pair's reflections (at -1 dB) of the samples written so far to left and right.
     void addReflections(float& left, float& right) const;
+    // Empties the four lines (taps and gains stay).
+    void clear();
 
     int32_t tapsL1[kNetworkTaps] = {};
     int32_t tapsR1[kNetworkTaps] = {};

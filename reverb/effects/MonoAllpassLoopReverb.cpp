@@ -18,6 +18,11 @@ void MonoAllpassLoopReverb::processSample(float* outL, float* outR, float inL, f
     processDualMonoBlock(&inL, &inR, outL, outR, 1);
 }
 
+void MonoAllpassLoopReverb::reset() {
+    leftNetwork->reset();
+    rightNetwork->reset();
+}
+
 void MonoAllpassLoopReverb::processBlock(const float* inL, const float* inR, float* outL, float* outR,
                                          unsigned n) {
     processDualMonoBlock(inL, inR, outL, outR, n);

@@ -16,7 +16,7 @@ namespace TESK {
 // Script line "MonoAllpassLoopReverb" with at least 3 arguments: decayTime, dry, wet, then the element
 // list, as for "AllpassLoopReverb". The three fields are handed to both networks before every sample.
 //
-// reset does nothing: a transport start leaves both networks as they are.
+// reset silences both networks, as AllpassLoopReverb's does.
 //
 // Threads, costs and allocation: those of two AllpassLoopReverbs.
 class MonoAllpassLoopReverb : public EffectBase {
@@ -31,6 +31,7 @@ public:
     // Stores the rate and sets both networks to it.
     void setSampleRate(float rate) override;
     void processSample(float* outL, float* outR, float inL, float inR) override;
+    void reset() override;
     // processDualMonoBlock: the same samples as processSample for each of the n samples.
     void processBlock(const float* inL, const float* inR, float* outL, float* outR, unsigned n) override;
     // Hands the fields to both networks, then runs the left channel through the left network and the right

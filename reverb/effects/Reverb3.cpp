@@ -114,8 +114,12 @@ void Reverb3::processSample(float* outL, float* outR, float inL, float inR) {
 }
 
 void Reverb3::reset() {
-    sixLine.clear();
-    allpassNetwork.clear();
+    // Everything that holds audio is emptied, the networks' all-passes, diffusers and modulators and the
+    // lines in front of them included: kept, they would replay audio from before the transport start.
+    sixLine.silence();
+    allpassNetwork.silence();
+    early.clear();
+    output.clear();
     useAllpass = networkChoice == kAllpassChoice;
     fadeRemaining = 0;
 }

@@ -52,8 +52,8 @@ public:
     void processSample(float* outL, float* outR, float inL, float inR) override;
     // Early-reflection lines and tap positions for the current rate.
     void updateParameters() override;
-    // Clears both networks; the early lines, pre-delay lines and filters keep their contents. The current
-    // choice runs from the next sample without a crossfade.
+    // Silences both networks (all-passes, diffusers and modulators too), the early lines, the pre-delay lines
+    // and the filter memories. The current choice runs from the next sample without a crossfade.
     void reset() override;
     bool isTransparent() override;
     float* argumentField(int32_t position) override;

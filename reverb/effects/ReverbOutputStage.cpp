@@ -87,4 +87,11 @@ void ReverbOutputStage::mix(float* outL, float* outR, float inL, float inR, floa
     *outR = finiteOrZero(inR * dryGain + wetR * wetGain);
 }
 
+void ReverbOutputStage::clear() {
+    delayLeft.clear();
+    delayRight.clear();
+    highPass.reset();
+    lowPass.reset();
+}
+
 } // namespace TESK

@@ -37,6 +37,8 @@ public:
     // process on the wet pair, then out = input * dry + wet * wet for each channel (never a value that is
     // not finite).
     void mix(float* outL, float* outR, float inL, float inR, float wetL, float wetR, float dry, float wet);
+    // Empties the delay lines and the filter memories (settings and coefficients stay).
+    void clear();
     // Samples of delay at the current setting.
     uint32_t delaySamples() const { return delayLeft.delaySamples; }
 

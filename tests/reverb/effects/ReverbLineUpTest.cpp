@@ -55,9 +55,8 @@ StereoResponse tailAfterNoise(const std::string& script, bool transportStart, bo
 
 // Every reverb keyword as a user meets it: its script line at a 2 s decay, 2 s of noise, then silence. The
 // tail is there, stays finite and falls by at least 30 dB in 2 s (60 dB in the mid band; bands the line
-// lets decay longer fall less). A transport start 0.1 s into the tail silences it at once where reset
-// clears the reverb, takes something off it (3 dB at least) where reset clears only the network and the
-// lines in front of it refill it, and changes nothing where reset leaves the tail.
+// lets decay longer fall less). A transport start 0.1 s into the tail silences it at once: nothing from
+// before it, in a network or in a line in front of one, comes back.
 TEST(ReverbLineUpTest, EveryReverbTailDecaysStaysFiniteAndResetSilencesIt) {
     const size_t window = kRate / 4;
     const size_t late = 2 * kRate;
@@ -81,20 +80,7 @@ TEST(ReverbLineUpTest, EveryReverbTailDecaysStaysFiniteAndResetSilencesIt) {
         const size_t end = reset.left.size();
         const double left = energy(reset.left, afterReset, end);
         const double right = energy(reset.right, afterReset, end);
-        switch (entry.reset) {
-            case ResetEffect::kSilences:
-                EXPECT_LT(left + right, 1e-15);
-                break;
-            case ResetEffect::kClearsNetworkOnly:
-                EXPECT_LT(decibels((left + right) / (energy(tail.left, afterReset, end) +
-                                                     energy(tail.right, afterReset, end))),
-                          -3.0);
-                break;
-            case ResetEffect::kLeavesTail:
-                EXPECT_EQ(reset.left, tail.left);
-                EXPECT_EQ(reset.right, tail.right);
-                break;
-        }
+        EXPECT_LT(left + right, 1e-15) << "reset leaves a tail";
     }
 }
 

@@ -16,13 +16,6 @@
 
 namespace TESK::test {
 
-// What reset (a transport start) does to a reverb's tail.
-enum class ResetEffect {
-    kSilences,          // silence from the next sample
-    kClearsNetworkOnly, // the network is cleared, but lines in front of it keep what they hold and refill it
-    kLeavesTail,        // nothing: the tail goes on as if there had been no reset
-};
-
 struct ReverbLineUpEntry {
     const char* keyword;
     // A typical line: the effect's own defaults where it has them (wet made audible where the default is
@@ -31,37 +24,31 @@ struct ReverbLineUpEntry {
     const char* arguments;
     // Which argument is the decay time (seconds to fall 60 dB).
     int32_t decayArgument;
-    ResetEffect reset;
 };
 
 // One line per reverb keyword.
 inline const ReverbLineUpEntry kReverbLineUp[] = {
-    {"FDNReverb4Effect", "0.3, 0.005, 1, 1, 0", 0, ResetEffect::kSilences},
-    // The early, pre-delay and filter lines keep their contents on reset.
-    {"Reverb3", "1.8, 240, 2, 3600, 0.7, 0.016, 20, 20000, 1, 1, 0, 0, 1, 0", 0,
-     ResetEffect::kClearsNetworkOnly},
+    {"FDNReverb4Effect", "0.3, 0.005, 1, 1, 0", 0},
+    {"Reverb3", "1.8, 240, 2, 3600, 0.7, 0.016, 20, 20000, 1, 1, 0, 0, 1, 0", 0},
     {"ReverbEffect4",
      "1, 2, 2, 0, 0.005, 0.012, 0.007, 0.017, 0, 0, 0.03, 0.07, 0.04, 0.09, 0, 0, 0.0005, 0.7, 0.0003, 1.3, "
      "0, 0",
-     1, ResetEffect::kSilences},
-    {"ReverbEffect7", "4, 1, 2, 0.03, 0.11, 0, 0", 2, ResetEffect::kSilences},
-    {"FDNReverbEffect16", "1, 2, 0.03, 0.11, 0, 0", 1, ResetEffect::kSilences},
-    {"FDNReverbEffectMultiChannel16", "1, 2, 0.03, 0.11, 0, 0, 800, -12", 1, ResetEffect::kSilences},
-    // The post-delay lines and filters keep their contents on reset.
-    {"AllpassReverb1", "1.8, 240, 2, 3600, 0.7, 0.016, 20, 20000, 1, 1, 0.3, 0.001, 5, 0.0005", 0,
-     ResetEffect::kClearsNetworkOnly},
+     1},
+    {"ReverbEffect7", "4, 1, 2, 0.03, 0.11, 0, 0", 2},
+    {"FDNReverbEffect16", "1, 2, 0.03, 0.11, 0, 0", 1},
+    {"FDNReverbEffectMultiChannel16", "1, 2, 0.03, 0.11, 0, 0, 800, -12", 1},
+    {"AllpassReverb1", "1.8, 240, 2, 3600, 0.7, 0.016, 20, 20000, 1, 1, 0.3, 0.001, 5, 0.0005", 0},
     {"AllpassLoopReverb",
      "1, 0, 1, kTapInLeft, 1, kTapInRight, 1, kLoopPoint, kInputAllpassL, 0.005, 0.6, kAllpass, 0.013, 0.6, "
      "kModulatedAllpass, 0.031, 0.5, 0, 0.001, 0.7, kDelayLine, 0.071, kHighCutFilter, 6000, kTapOutLeft, "
      "0.5, "
      "kAllpass, 0.017, 0.6, kDelayLine, 0.053, kLowCutFilter, 40, kTapOutRight, 0.5",
-     0, ResetEffect::kSilences},
-    // A transport start leaves its networks as they are.
+     0},
     {"MonoAllpassLoopReverb",
      "1, 0, 1, kTapInLeft, 1, kLoopPoint, kAllpass, 0.013, 0.6, kModulatedAllpass, 0.031, 0.5, 0, 0.001, "
      "0.7, "
      "kDelayLine, 0.071, kHighCutFilter, 6000, kTapOutLeft, 0.5",
-     0, ResetEffect::kLeavesTail},
+     0},
 };
 
 // The comma-separated arguments of a line, trimmed.
