@@ -51,8 +51,10 @@ float Modulator2::nextNoise(int32_t kind, float n) {
 }
 
 float Modulator2::modulatedDelay(float& x) {
-    float d = oscillator1.advanceRamp(increment1, blockLength) * depth1;
-    d += oscillator2.advanceRamp(increment2, blockLength) * depth2;
+    // The oscillators are stepped once per block, so each step covers a block's worth of phase.
+    const auto block = static_cast<float>(blockLength);
+    float d = oscillator1.advanceRamp(increment1 * block, blockLength) * depth1;
+    d += oscillator2.advanceRamp(increment2 * block, blockLength) * depth2;
     if (delayNoiseDepth > 0.0f) {
         delayNoise = nextNoise(delayNoiseKind, delayNoise);
         d += delayNoise * delayNoiseDepth;

@@ -1,4 +1,5 @@
 #include "reverb/cores/Modulator2.h"
+#include "reverb/cores/ModulatorSet.h"
 #include "tests/reverb/support/ReverbKit.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace TESK::test {
@@ -61,6 +63,65 @@ TEST(Modulator2Test, AFixedDepthDelaysByThatManySecondsAtAnyRate) {
             for (size_t i = 0; i < out.size(); ++i)
                 if (std::fabs(out[i]) > std::fabs(out[peak])) peak = i;
             EXPECT_NEAR(static_cast<double>(peak), static_cast<double>(delay), 2.0) << rate;
+        }
+    }
+}
+
+TEST(Modulator2Test, EachOscillatorTakesAsManyNewTargetsAsItsRateInHzPerSecond) {
+    // An oscillator at f Hz moves from one random target to the next f times a second, however often its
+    // owner steps it. Counted over four seconds for both modulators, at two host rates; the stepping once
+    // per block may lose up to one target and the block's share (1/129) of the rest.
+    constexpr double kSeconds = 4.0;
+    const struct { float rate1, rate2; } rates[] = {{5.0f, 0.75f}, {2.5f, 8.0f}};
+    auto count = [](auto& modulator, auto step, const HermiteLFO& o1, const HermiteLFO& o2, float hostRate,
+                    int32_t counts[2]) {
+        float last[2] = {o1.target, o2.target};
+        const auto n = static_cast<int32_t>(kSeconds * hostRate);
+        for (int32_t i = 0; i < n; ++i) {
+            step(modulator, std::sin(0.01f * static_cast<float>(i)));
+            const float now[2] = {o1.target, o2.target};
+            for (int k = 0; k < 2; ++k) {
+                if (now[k] != last[k]) ++counts[k];
+                last[k] = now[k];
+            }
+        }
+    };
+    for (float hostRate : {44100.0f, 96000.0f}) {
+        for (const auto& r : rates) {
+            SCOPED_TRACE(std::to_string(hostRate) + " Hz host, " + std::to_string(r.rate1) + " and " +
+                         std::to_string(r.rate2) + " Hz");
+            int32_t single[2] = {0, 0};
+            Modulator2 modulator;
+            modulator.depth1 = 0.001f;
+            modulator.depth2 = 0.001f;
+            modulator.rate1 = r.rate1;
+            modulator.rate2 = r.rate2;
+            modulator.setSampleRate(hostRate);
+            count(
+                modulator, [](Modulator2& m, float x) { m.process(x); }, modulator.oscillator1,
+                modulator.oscillator2, hostRate, single);
+
+            int32_t set[2] = {0, 0};
+            ModulatorSet<4> modulators;
+            modulators.depth1 = 0.001f;
+            modulators.depth2 = 0.001f;
+            modulators.rate1 = r.rate1;
+            modulators.rate2 = r.rate2;
+            modulators.setSampleRate(hostRate);
+            count(
+                modulators,
+                [](ModulatorSet<4>& m, float x) {
+                    float v[4] = {x, x, x, x};
+                    m.process(v);
+                },
+                modulators.oscillators1[3], modulators.oscillators2[3], hostRate, set);
+
+            const double expected[2] = {r.rate1 * kSeconds, r.rate2 * kSeconds};
+            for (int k = 0; k < 2; ++k) {
+                const double slack = 1.0 + expected[k] / 129.0 + 0.5;
+                EXPECT_NEAR(single[k], expected[k], slack) << "Modulator2, oscillator " << k + 1;
+                EXPECT_NEAR(set[k], expected[k], slack) << "ModulatorSet, oscillator " << k + 1;
+            }
         }
     }
 }
