@@ -274,16 +274,18 @@ void AllpassLoopReverb::processSample(float* outL, float* outR, float inL, float
     const float d = reverb::keepFinite(dry, goodDry);
     const float w = reverb::keepFinite(wet, goodWet);
     const int32_t p = blockPosition;
-    inputLeft[p] = finiteOrZero(inL);
-    inputRight[p] = finiteOrZero(inR);
+    const float l = finiteOrZero(inL);
+    const float r = finiteOrZero(inR);
+    inputLeft[p] = l;
+    inputRight[p] = r;
     int32_t q = p + 1;
     if (q == kBlock) {
         runBlock();
         q = 0;
     }
     blockPosition = q;
-    if (outL != nullptr) *outL = inL * d + outputLeft[q] * w;
-    if (outR != nullptr) *outR = inR * d + outputRight[q] * w;
+    if (outL != nullptr) *outL = l * d + outputLeft[q] * w;
+    if (outR != nullptr) *outR = r * d + outputRight[q] * w;
 }
 
 void AllpassLoopReverb::processBlock(const float* inL, const float* inR, float* outL, float* outR,
@@ -293,11 +295,11 @@ void AllpassLoopReverb::processBlock(const float* inL, const float* inR, float* 
     const float d = reverb::keepFinite(dry, goodDry);
     const float w = reverb::keepFinite(wet, goodWet);
     for (unsigned j = 0; j < n; ++j) {
-        const float l = inL[j];
-        const float r = inR[j];
+        const float l = finiteOrZero(inL[j]);
+        const float r = finiteOrZero(inR[j]);
         const int32_t p = blockPosition;
-        inputLeft[p] = finiteOrZero(l);
-        inputRight[p] = finiteOrZero(r);
+        inputLeft[p] = l;
+        inputRight[p] = r;
         int32_t q = p + 1;
         if (q == kBlock) {
             runBlock();

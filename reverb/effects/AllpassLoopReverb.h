@@ -32,7 +32,8 @@ namespace TESK {
 // the way, several loop points, an enhancer that amplifies), the loop point scales its feed so that a lap
 // keeps no more than its decaying elements and one block at decayTime do (loopGain). Other loops (one
 // loop point and at least 64 samples of delay on the way) run exactly as written. Input that is not
-// finite enters as silence, and a work block that is no longer finite clears the network.
+// finite enters as silence, on the dry path as on the wet one (dry 0 would not keep a NaN out of the mix),
+// and a work block that is no longer finite clears the network.
 //
 // Threads: construction and setSampleRate (which sizes the lines) on the GUI thread or at a host rate
 // change; processing on the audio thread, where it allocates, locks and logs nothing. Memory: 64 allpasses,

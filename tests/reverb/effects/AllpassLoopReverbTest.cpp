@@ -458,6 +458,42 @@ TEST(AllpassLoopReverbTest, TheBlockFormGivesThePerSampleOutputForAnySplit) {
     }
 }
 
+TEST(AllpassLoopReverbTest, InputThatIsNotFiniteEntersAsSilenceOnTheDryPathToo) {
+    // With the dry path open or at its default of 0 (a NaN times 0 is still NaN), per sample and in blocks,
+    // samples that are not finite give exactly what silence in their place gives.
+    const std::string list = "kTapInLeft, 1, kTapInRight, 1, kLoopPoint, kAllpass, 0.011, 0.6, kDelayLine, "
+                             "0.037, kTapOutLeft, 1, kTapOutRight, 1";
+    Stereo input = noise(3000, 17);
+    Stereo silenced = input;
+    const struct {
+        size_t at;
+        float left, right;
+    } bad[] = {{10, kNaN, 0.5f}, {700, kInf, -kInf}, {701, -kInf, kNaN}, {2000, 0.25f, kInf}};
+    for (const auto& b : bad) {
+        input.left[b.at] = b.left;
+        input.right[b.at] = b.right;
+        silenced.left[b.at] = std::isfinite(b.left) ? b.left : 0.0f;
+        silenced.right[b.at] = std::isfinite(b.right) ? b.right : 0.0f;
+    }
+    for (const char* keyword : {"AllpassLoopReverb", "MonoAllpassLoopReverb"}) {
+        for (const char* dry : {"0", "0.5"}) {
+            for (bool blocks : {false, true}) {
+                SCOPED_TRACE(::testing::Message()
+                             << keyword << ", dry " << dry << (blocks ? ", blocks" : ""));
+                auto run = [&](const Stereo& audio) {
+                    auto effect = fromLine(keyword, std::string("1, ") + dry + ", 1, " + list);
+                    return blocks ? processInBlocks(*effect, audio, {512, 300, 2188}, true)
+                                  : render(*effect, audio);
+                };
+                const Stereo out = run(input);
+                const Stereo expected = run(silenced);
+                EXPECT_EQ(out.left, expected.left);
+                EXPECT_EQ(out.right, expected.right);
+            }
+        }
+    }
+}
+
 TEST(AllpassLoopReverbTest, ProcessingNeverAllocatesAndAnyArgumentValueKeepsTheOutputFinite) {
     const std::string list = "kTapInLeft, 1, kLoopPoint, kModulatedAllpass, 0.013, 0.6, 0, 0.002, 1, "
                              "kDelayLine, 0.05, kHighShelfFilter, 4000, -3, kTapOutLeft, 1, kTapOutRight, 1";
