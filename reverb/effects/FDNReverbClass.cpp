@@ -1,8 +1,10 @@
 #include "reverb/effects/FDNReverbClass.h"
 
 #include "reverb/cores/HouseholderRotate4.h"
+#include "reverb/cores/ReverbGuards.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace TESK {
 
@@ -95,8 +97,10 @@ template <int32_t Channels> float FDNReverbClass<Channels>::processSample(float 
     float early[Channels];
     std::copy(v, v + Channels, early);
 
-    const float level2 = params[kLevel2Param];
-    const float level3 = params[kLevel3Param];
+    // The levels scale one loop's output into the next loop's input: beyond 1 they would multiply on the
+    // way through, up to infinity.
+    const float level2 = reverb::cappedLineGain(params[kLevel2Param]);
+    const float level3 = reverb::cappedLineGain(params[kLevel3Param]);
     if (params[kDecayParam] > 0.0f) {
         for (int32_t k = 0; k < Channels; ++k) loopState1[k] += v[k];
         stageStep(3, loopState1, true);
@@ -116,6 +120,11 @@ template <int32_t Channels> float FDNReverbClass<Channels>::processSample(float 
     const float earlyGain = level2 > 0.0f ? 0.5f : 0.25f;
     float sum = 0.0f;
     for (int32_t k = 0; k < Channels; ++k) sum += v[k] + earlyGain * early[k];
+    if (!std::isfinite(sum)) {
+        // Something overflowed inside a running loop: start again from silence rather than keep it.
+        reset();
+        return 0.0f;
+    }
     return -0.5f * sum;
 }
 

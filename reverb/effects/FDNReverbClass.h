@@ -18,8 +18,10 @@ namespace TESK {
 // Hz); 4..15 min and max delay of stages 0..5 (seconds; diffusion stage s runs when its max is above 0);
 // 16 the decay time of the taps, the diffusion stages and the first loop (which runs when it is above 0);
 // 17 and 18 the decay times of stages 4 and 5; 19 and 20 the levels of the second and third loops (each
-// runs when its level is above 0). rebuild applies params 0..18; 19 and 20 are read on every sample.
-// The owner writes finite values; the stages and modulators cap lengths, depths and gains themselves.
+// runs when its level is above 0; levels are used up to just below 1, reverb::kMaxLineGain). rebuild
+// applies params 0..18; 19 and 20 are read on every sample. The owner writes finite values; the stages and
+// modulators cap lengths, depths and gains themselves. An output that is not finite (a loop that overflowed)
+// resets the engine and comes out as 0.
 //
 // Memory: every stage ring is reserved for DecayingDelayLineSet::kMaxDelaySeconds and every modulator ring
 // for its depth caps by setSampleRate (the constructor included), about 1.9 MiB at 44.1 kHz, so rebuild and

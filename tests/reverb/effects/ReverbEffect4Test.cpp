@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -197,6 +198,138 @@ TEST(ReverbEffect4Test, StaysFiniteAndBoundedThroughThirtySecondsOfNoiseAtTheExt
     const NoiseReport report = runNoise(effect, 44100.0f, 30.0);
     EXPECT_TRUE(report.finite) << "noise seed " << report.seed << ", sample " << report.firstBad;
     EXPECT_LT(report.peak, 1.0e4f) << "noise seed " << report.seed;
+}
+
+TEST(ReverbEffect4Test, AbsurdArgumentsThroughTheEngineNeverHandTheHostANonFiniteSample) {
+    // Two seconds of noise with some arguments at 1e30, then the arguments back at a room whose three loops
+    // all run (each decaying in one second) and silence: not one output sample may be infinite or NaN, what
+    // is left must die away in the room's decay, and an impulse then rings as long as in a fresh instance.
+    const std::vector<std::string> room = {
+        "0",    "1",    "1",    "1",    "0.005", "0.012",  "0.007", "0.017",  "0",   "0",   "0.03",
+        "0.07", "0.04", "0.09", "0.05", "0.11",  "0.0005", "0.7",   "0.0003", "1.3", "0.5", "0.4"};
+    std::vector<int32_t> all;
+    for (int32_t a = 1; a <= ReverbEffect4::kArgumentCount; ++a) all.push_back(a);
+    const struct {
+        const char* name;
+        std::vector<int32_t> arguments; // 1-based, as the script counts them
+    } cases[] = {
+        {"decay times and loop levels", {2, 3, 4, 21, 22}},
+        {"every argument", all},
+        {"loop levels", {21, 22}},
+        {"decay times", {2, 3, 4}},
+        {"decay times, dry and modulation", {1, 2, 3, 4, 17, 18, 19, 20}},
+    };
+    constexpr int32_t kRate = 48000;
+    std::string roomLine;
+    for (const std::string& argument : room) roomLine += (roomLine.empty() ? "" : ", ") + argument;
+    // The three loops in a row ring a little longer than each one's second.
+    const double fresh =
+        measureRT60(ScriptedReverb("ReverbEffect4(" + roomLine + ")", kRate).impulse(1.5).left, kRate);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string line = "ReverbEffect4(";
+        for (int32_t a = 1; a <= ReverbEffect4::kArgumentCount; ++a) {
+            if (a > 1) line += ", ";
+            line += room[static_cast<size_t>(a - 1)];
+            if (std::find(c.arguments.begin(), c.arguments.end(), a) != c.arguments.end())
+                line += " + absurd * 1e30";
+        }
+        ScriptedReverb plugin("Variable(absurd, smallerthan(time_seconds, 2))\n" + line + ")\n", kRate);
+        AudioBuild* build = plugin.vm->getAudioEngine().installedBuild();
+        ASSERT_NE(build, nullptr);
+        ASSERT_EQ(build->effectCount(), 1);
+        auto* effect = dynamic_cast<ReverbEffect4*>(build->effects[0]);
+        ASSERT_NE(effect, nullptr);
+
+        std::vector<float> out;
+        int64_t nonFinite = 0;
+        uint32_t noise = 2024;
+        auto render = [&](double seconds, bool withNoise, bool impulse) {
+            const auto n = static_cast<int32_t>(seconds * kRate);
+            for (int32_t done = 0; done < n; done += 512) {
+                testing::StereoBuffers buffers(std::min(512, n - done));
+                for (int32_t i = 0; i < buffers.frames() && withNoise; ++i) {
+                    noise = noise * 1664525u + 1013904223u;
+                    buffers.inL[i] = static_cast<float>(noise >> 8) / 16777216.0f - 0.5f;
+                    buffers.inR[i] = -buffers.inL[i];
+                }
+                if (impulse && done == 0) buffers.inL[0] = buffers.inR[0] = 1.0f;
+                plugin.process(buffers);
+                for (int32_t i = 0; i < buffers.frames(); ++i) {
+                    nonFinite += !std::isfinite(buffers.outL[i]) + !std::isfinite(buffers.outR[i]);
+                    out.push_back(buffers.outL[i]);
+                }
+            }
+        };
+        render(2.0, true, false);
+        for (int32_t a : c.arguments) EXPECT_EQ(*effect->argumentField(a - 1), 1.0e30f) << a; // they arrived
+        out.clear();
+        render(3.0, false, false);
+        for (int32_t a : c.arguments)
+            EXPECT_EQ(*effect->argumentField(a - 1), std::stof(room[static_cast<size_t>(a - 1)])) << a;
+        const size_t quarter = kRate / 4;
+        // Past the first hand-over of the room's values, each quarter second holds less than the one before
+        // (6 dB at one second of decay would be 15 dB) and the last is 60 dB below the second.
+        for (size_t w = 2; w < out.size() / quarter; ++w) {
+            EXPECT_LE(energy(out, w * quarter, (w + 1) * quarter),
+                      energy(out, (w - 1) * quarter, w * quarter))
+                << "quarter " << w;
+        }
+        const size_t windows = out.size() / quarter;
+        EXPECT_LE(energy(out, (windows - 1) * quarter, windows * quarter),
+                  1.0e-6 * energy(out, quarter, 2 * quarter));
+        // And it is gone in plain terms too: below -60 dB of full scale.
+        EXPECT_LT(energy(out, (windows - 1) * quarter, windows * quarter),
+                  1.0e-6 * static_cast<double>(quarter));
+        out.clear();
+        render(1.5, false, true);
+        EXPECT_NEAR(measureRT60(out, kRate), fresh, 0.1 * fresh);
+        EXPECT_EQ(nonFinite, 0);
+    }
+}
+
+TEST(ReverbEffect4Test, AnEngineWhoseLoopTurnsNonFiniteStartsAgainFromSilence) {
+    // A value that is not finite in any of the three loops, as an overflow would leave it.
+    for (int32_t loop = 0; loop < 3; ++loop) {
+        for (float bad : {kNaN, kInf, -kInf}) {
+            SCOPED_TRACE(::testing::Message() << "loop " << loop + 1 << " holding " << bad);
+            ReverbEffect4 effect;
+            const float room[] = {0.001f, 0.7f,   0.0005f, 1.1f,  0.003f, 0.01f, 0.004f,
+                                  0.012f, 0.002f, 0.009f,  0.03f, 0.07f,  0.04f, 0.09f,
+                                  0.05f,  0.11f,  1.0f,    1.0f,  1.0f,   0.5f,  0.4f};
+            std::copy(std::begin(room), std::end(room), effect.params);
+            effect.dry = 0.0f;
+            effect.setSampleRate(44100.0f);
+            float l = 0.0f, r = 0.0f;
+            for (int n = 0; n < 4410; ++n) {
+                const float impulse = n == 0 ? 1.0f : 0.0f;
+                effect.processSample(&l, &r, impulse, impulse);
+            }
+            float* states[3] = {effect.left.loopState1, effect.left.loopState2, effect.left.loopState3};
+            states[loop][1] = bad;
+            // What is held in the loop comes round within a line's length; from then on the left engine is
+            // silent (not a second of decay would otherwise silence it) and the right one, which never saw
+            // it, keeps ringing.
+            std::vector<float> left, right;
+            for (int n = 0; n < 22050; ++n) {
+                effect.processSample(&l, &r, 0.0f, 0.0f);
+                ASSERT_TRUE(std::isfinite(l)) << n;
+                ASSERT_TRUE(std::isfinite(r)) << n;
+                left.push_back(l);
+                right.push_back(r);
+            }
+            EXPECT_EQ(energy(left, 11025, left.size()), 0.0);
+            EXPECT_GT(energy(right, 11025, right.size()), 0.0);
+            // And it sounds again.
+            double sound = 0.0;
+            for (int n = 0; n < 4410; ++n) {
+                effect.processSample(&l, &r, n == 0 ? 1.0f : 0.0f, 0.0f);
+                ASSERT_TRUE(std::isfinite(l)) << n;
+                sound += static_cast<double>(l) * l;
+            }
+            EXPECT_GT(sound, 1.0e-3);
+        }
+    }
 }
 
 TEST(ReverbEffect4Test, NoArgumentRunsAwayAtAnyValue) {
