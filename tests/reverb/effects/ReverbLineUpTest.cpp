@@ -1,10 +1,18 @@
+#include "reverb/cores/DecayingDelayLineSet.h"
+#include "reverb/cores/ModulatorSet.h"
+#include "reverb/cores/NewFDN16.h"
+#include "reverb/cores/ReverbGuards.h"
+#include "reverb/effects/FDNReverb4Effect.h"
 #include "tests/reverb/support/ReverbKit.h"
 #include "tests/reverb/support/ReverbLineUp.h"
 #include "tests/reverb/support/ScriptedReverb.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -81,6 +89,39 @@ TEST(ReverbLineUpTest, EveryReverbTailDecaysStaysFiniteAndResetSilencesIt) {
         const double left = energy(reset.left, afterReset, end);
         const double right = energy(reset.right, afterReset, end);
         EXPECT_LT(left + right, 1e-15) << "reset leaves a tail";
+    }
+}
+
+// The script reference names, in each reverb's row, the caps the reverb applies to its arguments (a value
+// beyond one is used at it), so a script writer knows where a setting stops acting.
+TEST(ReverbLineUpTest, TheScriptReferenceNamesTheLimitsOfEachReverb) {
+    std::ifstream file(TESK_SCRIPT_LANGUAGE_DOC);
+    ASSERT_TRUE(file.good()) << TESK_SCRIPT_LANGUAGE_DOC;
+    auto number = [](float value) {
+        std::ostringstream text;
+        text << value;
+        return text.str();
+    };
+    const struct {
+        const char* keyword;
+        std::string phrase;
+    } limits[] = {
+        {"FDNReverb4Effect", "Size up to " + number(FDNReverb4Effect::kMaxSize) + " s"},
+        {"ReverbEffect4", "Delays up to " + number(DecayingDelayLineSet<4>::kMaxDelaySeconds) + " s"},
+        {"ReverbEffect4", "depths up to " + number(ModulatorSet<4>::kMaxDepth) + " s"},
+        {"ReverbEffect4", "loop levels up to " + number(reverb::kMaxLineGain)},
+        {"ReverbEffect4", "no sample is replaced"},
+        {"FDNReverbEffect16", "Lines up to " + number(NewFDN16::kMaxLineSeconds) + " s"},
+        {"FDNReverbEffectMultiChannel16", "lines up to " + number(NewFDN16::kMaxLineSeconds) + " s"},
+    };
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(file, line);) rows.push_back(line);
+    for (const auto& limit : limits) {
+        const std::string start = std::string("| `") + limit.keyword + "` |";
+        const auto row = std::find_if(rows.begin(), rows.end(),
+                                      [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+        ASSERT_NE(row, rows.end()) << limit.keyword;
+        EXPECT_NE(row->find(limit.phrase), std::string::npos) << limit.keyword << ": " << limit.phrase;
     }
 }
 
