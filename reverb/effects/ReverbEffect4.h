@@ -19,10 +19,9 @@ namespace TESK {
 // when one of params[0..18] changed. params[19] and [20] take effect at the hand-over without a rebuild;
 // dry acts at once. The engines follow the host rate. A value that is not finite keeps the last good one;
 // input that is not finite enters as silence; the loop levels are used up to just below 1 and an engine
-// whose loop overflows starts again from silence (FDNReverbClass), so the host never gets a sample that is
-// not finite. The input reaches the engines as the host gave it: no sample is ever replaced (a periodic
-// full-scale 4.0 kick, once every 176400 samples, would click in every tail and in the dry path). Never
-// transparent.
+// whose loop overflows starts again from silence (FDNReverbClass), so the wet signal is always finite. The
+// input reaches the engines as the host gave it: no sample is ever replaced (a periodic full-scale 4.0
+// kick, once every 176400 samples, would click in every tail and in the dry path). Never transparent.
 //
 // Audio thread for processing; no allocation, lock or log (memory is sized up front by the engines, about
 // 3.9 MiB for both at 44.1 kHz, 7.8 MiB at 96 kHz; setSampleRate re-sizes it on a new rate).
