@@ -3,13 +3,13 @@
 #
 #   scripts/ardour-editor-shot.sh [<bundle .vst folder> [<out .png>]]
 #
-# Default bundle: build/release/TeskEngine.vst; default picture: build/ardour-editor.png (the whole screen
-# goes beside it, <out>-screen.png). Installs what is missing (Ardour, Xvfb, ImageMagick, the X utilities)
-# with apt-get. Runs scripts/ardour-check.sh, which leaves a fresh home folder and a session holding the
-# plug-in, then starts Ardour's GUI on that session under Xvfb with the home folder set up as a user would
-# leave it (dummy audio engine, the plug-in's window open), waits for the plug-in's window, lets it run a
-# few seconds and saves it. Prints how many colours the plug-in's own area shows; exits 1 when it shows one
-# (nothing drawn) or the window never comes.
+# Default bundle: build/release/TeskEngine.vst (built, Release, when missing); default picture:
+# build/ardour-editor.png (the whole screen goes beside it, <out>-screen.png). Installs what is missing
+# (Ardour, Xvfb, ImageMagick, the X utilities) with apt-get. Runs scripts/ardour-check.sh, which leaves a
+# fresh home folder and a session holding the plug-in, then starts Ardour's GUI on that session under Xvfb
+# with the home folder set up as a user would leave it (dummy audio engine, the plug-in's window open),
+# waits for the plug-in's window, lets it run a few seconds and saves it. Prints how many colours the
+# plug-in's own area shows; exits 1 when it shows one (nothing drawn) or the window never comes.
 set -euo pipefail
 if [ $# -gt 2 ] || [ "${1:-}" = "-h" ] || [ "${1:-}" = "--help" ]; then
   sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
@@ -17,7 +17,21 @@ if [ $# -gt 2 ] || [ "${1:-}" = "-h" ] || [ "${1:-}" = "--help" ]; then
   exit 2
 fi
 root=$(cd "$(dirname "$0")/.." && pwd)
-bundle=$(realpath "${1:-$root/build/release/TeskEngine.vst}")
+if [ $# -ge 1 ]; then
+  if [ ! -d "$1" ]; then
+    echo "ardour-editor-shot: no bundle folder $1 (scripts/make-bundle.sh makes one)" >&2
+    exit 1
+  fi
+  bundle=$(realpath "$1")
+else
+  bundle="$root/build/release/TeskEngine.vst"
+  if [ ! -d "$bundle" ]; then
+    echo "ardour-editor-shot: building $bundle (Release) first"
+    cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESK_SANITIZE=OFF \
+      -DTESK_BENCH=OFF >/dev/null
+    cmake --build "$root/build/release" -j "$(nproc)" --target tesk-engine >/dev/null
+  fi
+fi
 out=$(realpath -m "${2:-$root/build/ardour-editor.png}")
 mkdir -p "$(dirname "$out")"
 

@@ -212,10 +212,10 @@ void OpenGLBaseGraphics::drawBitmap(const char* name, Widget* instance, const Re
         tileY += drawnHeight;
     }
 
-    if (angle != 0.0f) {
-        setFilters(GL_NEAREST);
-        glPopMatrix();
-    }
+    // A turned bitmap's tiles keep the linear filters they were uploaded with. A filter switched to nearest
+    // here would stay on the last tile into later frames (the host view's per-frame reset reaches only the
+    // texture bound then), and a turned knob would draw stair-stepped from its second frame on.
+    if (angle != 0.0f) glPopMatrix();
     clearClipRect(clip, instance);
 }
 
@@ -267,10 +267,8 @@ void OpenGLBaseGraphics::drawText(const char* fontName, const char* text, int32_
         pen += spacing + glyphWidth;
     }
     flushQuads();
-    if (transformed) {
-        setFilters(GL_NEAREST);
-        glPopMatrix();
-    }
+    // As for turned bitmaps, the font's strips keep their linear filters for the next frame's text.
+    if (transformed) glPopMatrix();
     clearClipRect(clip, instance);
 }
 

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace TESK {
@@ -20,6 +22,21 @@ int difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int
     int largest = 0;
     for (int c = 0; c < 3; ++c) largest = std::max(largest, std::abs(int(a[at + c]) - int(b[at + c])));
     return largest;
+}
+
+// A font like the typical editor's whose glyphs hold noise-like pixels, so a change of texture filter shows.
+void registerNoisyFont(GraphicsAPI& graphics) {
+    std::vector<uint8_t> image(64 * 7 * 12 * 4);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = i % 4 == 3 ? 255 : static_cast<uint8_t>(i * 13);
+    std::vector<int32_t> xs, widths;
+    std::string characters;
+    for (int g = 0; g < 64; ++g) {
+        xs.push_back(g * 7);
+        widths.push_back(7);
+        characters += static_cast<char>(' ' + g);
+    }
+    graphics.registerFont("noisy", image.data(), static_cast<int32_t>(image.size()), 64 * 7, 12, 4, xs.data(),
+                          nullptr, widths.data(), nullptr, characters.c_str(), 64, 12, 0, 0);
 }
 
 } // namespace
@@ -93,6 +110,79 @@ TEST(CrossBackendTest, TheTypicalEditorLooksTheSameOnBothBackends) {
     EXPECT_LT(onLines, 10 * 770 * 4) << "line pixels differing by more than 2 levels";
     EXPECT_LT(inTurnedKnobs, 10 * 60 * 60) << "turned-knob pixels differing by more than 2 levels";
     EXPECT_LT(elsewhere, kW * kH / 1000) << "other pixels differing by more than 2 levels";
+}
+
+// An editor is drawn again on every frame: a turned knob or scaled text must look on the second frame as on
+// the first, and both as the software backend draws them, within the bounds of the test above (more than
+// 2 levels apart in fewer pixels than the box the turned item can reach, within 2 levels nearly everywhere
+// else). Each scene ends with an unturned item, which leaves another texture bound at the end of the frame,
+// as an editor's labels and lines do.
+TEST(CrossBackendTest, TurnedAndScaledDrawingLooksTheSameOnEveryFrame) {
+    struct Case {
+        const char* what;
+        std::function<void(GraphicsAPI&, Widget*, const Rect&)> draw;
+        Rect transformedBox; // where the turned or scaled item can reach
+    };
+    const std::vector<Case> cases = {
+        {"a turned knob, then a label",
+         [](GraphicsAPI& g, Widget* instance, const Rect& clip) {
+             g.drawBitmap("knob", instance, clip, 0, 0, 20, 20, 1.0f, 255, 255, 255, 255, 35.0f);
+             g.drawText("font", "Cutoff", 6, instance, clip, 20, 90, 220, 220, 220, 255, 0.0f, 1.0f, 0, 0.0f);
+         },
+         Rect(10, 10, 70, 70)},
+        {"scaled text, then a knob",
+         [](GraphicsAPI& g, Widget* instance, const Rect& clip) {
+             g.drawText("noisy", "Cutoff", 6, instance, clip, 20, 20, 255, 255, 255, 255, 0.0f, 1.5f, 0,
+                        0.0f);
+             g.drawBitmap("knob", instance, clip, 0, 0, 100, 60, 1.0f, 255, 255, 255, 255, 0.0f);
+         },
+         Rect(10, 10, 93, 48)},
+    };
+    PluginInterface instance(Rect(0, 0, kW, kH), "Frames");
+    const Rect clip(0, 0, kW, kH);
+    OffscreenGLGraphics gl(kW, kH);
+    ASSERT_TRUE(gl.isReady());
+    TypicalEditor::registerResources(gl);
+    registerNoisyFont(gl);
+    for (const Case& c : cases) {
+        BufferedGraphics software;
+        software.createWindow(nullptr, &instance, &instance.parentView, 0, 0);
+        TypicalEditor::registerResources(software);
+        registerNoisyFont(software);
+        software.fillRect(&instance, clip, 0, 0, 0, kW, kH, 30, 30, 40, 255);
+        c.draw(software, &instance, clip);
+        ASSERT_NE(instance.pixelBuffer, nullptr);
+        const auto* buffer = static_cast<const uint8_t*>(instance.pixelBuffer);
+        const std::vector<uint8_t> soft(buffer, buffer + size_t(kW) * kH * 4);
+        software.destroyWindow(nullptr, &instance);
+
+        std::vector<std::vector<uint8_t>> frames;
+        for (int frame = 0; frame < 2; ++frame) {
+            gl.beginFrame(30, 30, 40);
+            c.draw(gl, &instance, clip);
+            frames.push_back(gl.readPixels());
+            gl.endFrame();
+        }
+
+        int changed = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) changed += difference(frames[0], frames[1], x, y) > 0;
+        EXPECT_EQ(changed, 0) << c.what << ": pixels that differ between the first and the second frame";
+        const Rect& box = c.transformedBox;
+        for (size_t f = 0; f < frames.size(); ++f) {
+            int inBox = 0, elsewhere = 0;
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    if (difference(soft, frames[f], x, y) <= 2) continue;
+                    ++(x >= box.left && x < box.right && y >= box.top && y < box.bottom ? inBox : elsewhere);
+                }
+            EXPECT_LT(inBox, int(box.getWidth() * box.getHeight()))
+                << c.what << ", frame " << f + 1
+                << ": pixels of the turned or scaled item more than 2 levels apart";
+            EXPECT_LT(elsewhere, kW * kH / 1000)
+                << c.what << ", frame " << f + 1 << ": other pixels more than 2 levels apart";
+        }
+    }
 }
 
 } // namespace TESK

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,7 +25,8 @@ struct RunResult {
 // Runs the real tesk-convert binary, as a plug-in author would, and collects what it printed.
 class ConvertToolTest : public ::testing::Test {
 protected:
-    RunResult run(const std::vector<std::string>& args) const {
+    // The tool runs under the given umask, or under the test's own when it is negative.
+    RunResult run(const std::vector<std::string>& args, int toolUmask = -1) const {
         std::vector<std::string> all = {TESK_CONVERT_BINARY};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -33,6 +35,7 @@ protected:
         const std::string outPath = folder / "stdout.log", errPath = folder / "stderr.log";
         const pid_t child = fork();
         if (child == 0) {
+            if (toolUmask >= 0) umask(static_cast<mode_t>(toolUmask));
             const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
@@ -166,6 +169,25 @@ TEST_F(ConvertToolTest, NeverRemovesOrEmptiesAFileItDidNotWrite) {
     for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
         EXPECT_EQ(entry.path().string().find(".tvm."), std::string::npos)
             << entry.path(); // no temporary left
+}
+
+// The copies go into bundles that every user's host loads once installed: each gets the mode any new file
+// gets under the converter's umask, as open(2) gives it (0666 less the umask), not a private 0600.
+TEST_F(ConvertToolTest, WritesEachFileWithTheModeTheUmaskGivesANewFile) {
+    auto modeOf = [](const std::string& path) {
+        struct stat status {};
+        return ::stat(path.c_str(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+    };
+    writeWholeFile(folder / "knob.png", "png bytes");
+    writeWholeFile(folder / "plugin.txt", "RegisterBitmap(knob.png, Knob)\nGain1(1)\n");
+    for (const int mask : {022, 027, 077, 002}) {
+        std::filesystem::remove(folder / "plugin.tvm");
+        std::filesystem::remove(folder / "plugin.bin");
+        const RunResult result = run({folder / "plugin.txt"}, mask);
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(modeOf(folder / "plugin.tvm"), 0666 & ~mask) << "umask 0" << std::oct << mask;
+        EXPECT_EQ(modeOf(folder / "plugin.bin"), 0666 & ~mask) << "umask 0" << std::oct << mask;
+    }
 }
 
 } // namespace

@@ -49,6 +49,10 @@ TEST(MakeBundle, BuildsABundleAHostRendersAndGivesEachItsOwnIdentifier) {
     EXPECT_NE(readText(work / "made.txt").find(halver.string()), std::string::npos);
     EXPECT_TRUE(fs::exists(halver / "Contents" / "x86_64-linux" / "Halver.so"));
     EXPECT_TRUE(fs::exists(halver / "Contents" / "Resources" / "Halver.tvm"));
+    // The scrambled script has the mode of any file the script writes itself (its Info.txt), which other
+    // users' hosts can read once the bundle is shared.
+    EXPECT_EQ(int(fs::status(halver / "Contents" / "Resources" / "Halver.tvm").permissions()),
+              int(fs::status(halver / "Contents" / "Info.txt").permissions()));
     const std::string first = readText(halver / "Contents" / "Info.txt");
     const std::string second = readText(out / "quieter.vst" / "Contents" / "Info.txt");
     EXPECT_EQ(first.rfind("BundleIdentifier = org.tesk.plugin.Halver.", 0), 0u) << first;
