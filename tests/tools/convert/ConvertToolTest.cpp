@@ -2,6 +2,7 @@
 #include "engine/script/ScriptInstanceCore.h"
 #include "engine/script/ScriptInterpreter.h"
 #include "tests/engine/script/ScriptTestSupport.h"
+#include "tests/graphics/ResourceBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -149,6 +151,123 @@ TEST_F(ConvertToolTest, CheckPassesACorrectScriptWithItsSummary) {
     EXPECT_NE(result.out.find("Path 0:      Gain1"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("Path 6 (on the sum): FilterLP2"), std::string::npos) << result.out;
     EXPECT_FALSE(std::filesystem::exists(folder / "good.tvm"));
+}
+
+// A font image of one text row with three glyphs: ink in columns 1-2, 5-7 and 10-11 of rows 3 to 9, so glyph
+// detection finds exactly three glyphs and a font of three characters registers.
+std::string threeGlyphFontImage() {
+    const bytes::Bytes image = bytes::png(16, 12, 6, [](int x, int y) -> std::array<uint8_t, 4> {
+        const bool inked =
+            y >= 3 && y <= 9 && ((x >= 1 && x <= 2) || (x >= 5 && x <= 7) || (x >= 10 && x <= 11));
+        return inked ? std::array<uint8_t, 4>{255, 255, 255, 255} : std::array<uint8_t, 4>{0, 0, 0, 0};
+    });
+    return std::string(image.begin(), image.end());
+}
+
+// The glyph detection numbers that suit threeGlyphFontImage: line height 8, the ignored one, widths 1 to 20,
+// blank 4, tab 16, font height 9.
+constexpr const char* kGlyphNumbers = "8, 0, 1, 20, 4, 16, 9";
+
+TEST_F(ConvertToolTest, CheckNamesUnknownFontsAndBitmapsTextAfterTheListAndUnmatchedFontImages) {
+    writeWholeFile(folder / "abc.png", threeGlyphFontImage());
+    writeWholeFile(folder / "knob.png", "png bytes");
+    const bytes::Bytes rgb = bytes::bmp(16, 12, 24);
+    writeWholeFile(folder / "rgb.bmp", std::string(rgb.begin(), rgb.end()));
+    const std::string abc = std::string("RegisterFont(abc.png, Abc, ABC, ") + kGlyphNumbers + ")\n";
+    const std::string textBox = "TextBox(10, 170, 200, 190, 255, 255, 255, 255, Hello, ";
+    struct Case {
+        const char* what;
+        std::string script;
+        std::string expected; // part of the report, with the line number
+    };
+    const std::vector<Case> cases = {
+        {"a text box in a font no font has", "% fonts\n" + textBox + "SmalFont, 1, 0, 1)\n",
+         ":2: font 'SmalFont' is neither in the font pack (SmallFont, LargeFont) nor registered by a "
+         "'RegisterFont' line before this one"},
+        {"a text box in a font registered only after it", textBox + "Abc, 1, 0, 1)\n" + abc,
+         ":1: font 'Abc'"},
+        {"a text box in an empty font name", textBox + ", 1, 0, 1)\n", ":1: font ''"},
+        {"a tooltip font no font has", "SetTooltipFont(Tiny)\n", ":1: font 'Tiny'"},
+        {"a tooltip appearance in a font no font has",
+         "SetTooltipAppearance(Tiny, 4, 2, 2, 1, 0, 4, 255, 255, 255, 255, 0, 0, 0, 128, 0, 0, 0, 200, "
+         "90, 90, 90, 255, 0, 0, 0, 0, 0.5, 0.15)\n",
+         ":1: font 'Tiny'"},
+        {"a bitmap widget of a bitmap no line registers", "BitmapWidget(logo, 10, 10, 1, 1, 0)\n",
+         ":1: bitmap 'logo' is not registered by a 'RegisterBitmap' line before this one"},
+        {"a knob whose bitmap is registered only after it",
+         "KnobEditor(knob, 100, 76, Sweep, 0, 1, 0.01, 0.001, 1, 2, %.0f, 0, 0, 0, 1, 10)\n"
+         "RegisterBitmap(knob.png, knob)\n",
+         ":1: bitmap 'knob'"},
+        {"a bitmap registered under another case",
+         "RegisterBitmap(knob.png, knob)\nBitmapWidget(Knob, 10, 10, 1, 1, 0)\n", ":2: bitmap 'Knob'"},
+        {"a step button's pressed bitmap",
+         "RegisterBitmap(knob.png, up)\n"
+         "ParameterEditorInterface(Mix, 10, 10, 110, 30, 0, 100, 1, 50, 2, 0.1, %.0f, Off, %.0f)\n"
+         "AddStepUpButton(110, 0, 12, 10, up, up, upDown)\n",
+         ":3: bitmap 'upDown'"},
+        {"a slider's handle",
+         "RegisterBitmap(knob.png, knob)\n"
+         "KnobEditor(knob, 100, 76, Sweep, 0, 1, 0.01, 0.001, 1, 2, %.0f, 0, 0, 0, 1, 10)\n"
+         "AddSliderDisplay(0, 0, 100, 20, slider, 1, 1)\n",
+         ":3: bitmap 'slider'"},
+        {"a frame of a multi-bitmap widget",
+         "RegisterBitmap(knob.png, m)\nRegisterBitmap(knob.png, meter1)\nRegisterBitmap(knob.png, meter3)\n"
+         "MultiBitmapWidget(m, 10, 10, 1, 1, 0, 0.5, meter, 3)\n",
+         ":4: frame bitmap 'meter2' is not registered"},
+        {"text after the argument list", "Gain1(0.5) * 2\n",
+         ":1: text '* 2' after the closing parenthesis is ignored"},
+        {"a semicolon after the argument list", "\nGain1(0.5);\n",
+         ":2: text ';' after the closing parenthesis"},
+        {"a would-be comment after the argument list", "Gain1(0.5) % half\n",
+         ":1: text '% half' after the closing parenthesis"},
+        {"a font image with a glyph more than its characters",
+         "RegisterFont(abc.png, Abc, AB, " + std::string(kGlyphNumbers) + ")\n",
+         ":1: glyph detection cannot match font image 'abc.png' to its characters 'AB': font 'Abc' is not "
+         "registered"},
+        {"a font image with a glyph less than its characters",
+         "RegisterFont(abc.png, Abc, ABCD, " + std::string(kGlyphNumbers) + ")\n",
+         ":1: glyph detection cannot match font image 'abc.png' to its characters 'ABCD'"},
+        {"a font image that is no image",
+         "RegisterFont(knob.png, Abc, ABC, " + std::string(kGlyphNumbers) + ")\n",
+         ":1: font image 'knob.png' cannot be decoded"},
+        {"a font image without alpha",
+         "RegisterFont(rgb.bmp, Abc, ABC, " + std::string(kGlyphNumbers) + ")\n",
+         ":1: font image 'rgb.bmp' has no alpha channel"},
+    };
+    for (const Case& c : cases) {
+        writeWholeFile(folder / "faulty.txt", c.script);
+        const RunResult result = run({"--check", folder / "faulty.txt"});
+        EXPECT_EQ(result.status, 1) << c.what;
+        EXPECT_NE(result.err.find(c.expected), std::string::npos) << c.what << "\n" << result.err;
+    }
+}
+
+TEST_F(ConvertToolTest, CheckPassesAScriptWithFontsAndBitmaps) {
+    writeWholeFile(folder / "abc.png", threeGlyphFontImage());
+    writeWholeFile(folder / "knob.png", "png bytes");
+    const std::string script =
+        "RegisterFont(abc.png, Abc, ABC, " + std::string(kGlyphNumbers) + ")\n" +
+        "RegisterBitmap(knob.png, knob)\n"
+        "RegisterBitmap(knob.png, meter1)\n"
+        "RegisterBitmap(knob.png, meter2)\n"
+        "SetTooltipFont(SmallFont)\n"
+        // An empty font keeps the tooltips' own.
+        "SetTooltipAppearance(, 4, 2, 2, 1, 0, 4, 255, 255, 255, 255, 0, 0, 0, 128, 0, 0, 0, 200, 90, 90, "
+        "90, 255, 0, 0, 0, 0, 0.5, 0.15)\n"
+        // The tooltip content is a format here, not a bitmap name.
+        "KnobEditor(knob, 100, 76, Sweep, 0, 1, 0.01, 0.001, 1, 2, %.0f %%, 0, 0, 0, 1, 10)\n"
+        "AddSliderDisplay(0, 0, 100, 20, knob, 1, 1)\n"
+        "AddStepUpButton(110, 0, 12, 10, knob, knob, knob)\n"
+        "BitmapWidget(knob, 10, 10, 1, 1, 0)\n"
+        "MultiBitmapWidget(knob, 10, 10, 1, 1, 0, Sweep, meter, 2)\n"
+        "TextBox(10, 170, 200, 190, 255, 255, 255, 255, (c) Us, SmallFont, 1, 0, 1)\n"
+        "TextBox(10, 150, 200, 170, 255, 255, 255, 255, Big, LargeFont, 1, 0, 1)  \t\n"
+        "TextBox(10, 130, 200, 150, 255, 255, 255, 255, ABC, Abc, 1, 0, 1)\r\n"
+        "Drive1(0.4 + (Sweep))\n";
+    writeWholeFile(folder / "good.txt", script);
+    const RunResult result = run({"--check", folder / "good.txt"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
 }
 
 TEST_F(ConvertToolTest, NeverRemovesOrEmptiesAFileItDidNotWrite) {

@@ -12,6 +12,8 @@
 #include "graphics/GraphicsAPI.h"
 #include "tools/convert/check/ArgumentCounts.h"
 #include "tools/convert/check/ExpressionLint.h"
+#include "tools/convert/check/FontImageCheck.h"
+#include "tools/convert/check/ResourceNames.h"
 
 #include <algorithm>
 #include <cctype>
@@ -98,6 +100,15 @@ std::string leadingWord(const std::string& line) {
     while (end < line.size() && line[end] != '(' && !std::isspace(static_cast<unsigned char>(line[end])))
         ++end;
     return line.substr(0, end);
+}
+
+// What follows the ")" that closes a line's argument list, found as the engine's argument split finds it;
+// the engine reads nothing of it. Empty when there is no list (the count check speaks then) or nothing after.
+std::string textAfterArguments(const TextHolder& line) {
+    const int open = line.indexOfNth('(', 0);
+    const int close = line.findClosing('(', ')', 0);
+    if (open < 0 || close <= open) return std::string();
+    return line.substring(close + 1, -1).trimmed().getText();
 }
 
 std::string countText(const ArgumentCount& count) {
@@ -238,6 +249,7 @@ ScriptChecker::Report ScriptChecker::check(const std::string& scriptPath) {
     bindingsBefore.push_back(static_cast<int32_t>(bindingTexts.size()));
 
     const TextHolder folder = scriptPathFolder(TextHolder(scriptPath.c_str()));
+    ResourceNames resourceNames;
     for (size_t k = 0; k < lines.size(); ++k) {
         const AcceptedLine& line = lines[k];
         const TextHolder text(line.text.c_str());
@@ -256,6 +268,8 @@ ScriptChecker::Report ScriptChecker::check(const std::string& scriptPath) {
                 "' is a keyword this engine does not act on: the line is ignored");
             continue;
         }
+        const std::string after = textAfterArguments(text);
+        if (!after.empty()) say("text '" + after + "' after the closing parenthesis is ignored");
         const std::vector<TextHolder> arguments = splitArguments(text);
         ArgumentCount count;
         if (argumentCountFor(keyword, count)) {
@@ -276,12 +290,17 @@ ScriptChecker::Report ScriptChecker::check(const std::string& scriptPath) {
         }
         if ((keyword == "RegisterBitmap" || keyword == "RegisterFont") && !arguments.empty()) {
             const TextHolder path = pathInsideFolder(folder, arguments[0]);
+            const std::string file = arguments[0].getText();
+            std::string problem;
             if (path.isEmpty())
-                say("file '" + std::string(arguments[0].getText()) +
-                    "' lies outside the script's folder and is never read");
+                problem = "file '" + file + "' lies outside the script's folder and is never read";
             else if (!fileExists(path))
-                say("file '" + std::string(arguments[0].getText()) + "' is not in the script's folder");
+                problem = "file '" + file + "' is not in the script's folder";
+            else if (keyword == "RegisterFont")
+                problem = fontImageProblem(path, arguments);
+            if (!problem.empty()) say(problem);
         }
+        for (const std::string& finding : resourceNames.take(keyword, arguments)) say(finding);
     }
 
     const ScriptSettings& settings = script.settings;
