@@ -98,8 +98,10 @@ bool appendFont(FT_Face face, const FontSpec& spec, std::vector<uint8_t>& pack) 
     int imageWidth = 1;
     for (int i = 0; i < count; ++i) {
         const FT_ULong code = static_cast<unsigned char>(characters[size_t(i)]); // Latin-1 is Unicode's start
-        // Light hinting snaps only vertically and keeps advances whole pixels: crisp rows at these sizes.
-        if (FT_Load_Char(face, code, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0) return false;
+        // FreeType's own hinter in its normal mode puts stems and rows on whole pixels and keeps advances
+        // whole: crisp text at these sizes, and the same on every machine with this FreeType.
+        if (FT_Load_Char(face, code, FT_LOAD_RENDER | FT_LOAD_FORCE_AUTOHINT | FT_LOAD_TARGET_NORMAL) != 0)
+            return false;
         const FT_GlyphSlot slot = face->glyph;
         const FT_Bitmap& bitmap = slot->bitmap;
         if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && bitmap.rows > 0) return false;
