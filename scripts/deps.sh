@@ -4,7 +4,7 @@ set -euo pipefail
 pkgs=(build-essential git cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
       libgtest-dev libgmock-dev libbenchmark-dev liblodepng-dev libavahi-compat-libdnssd-dev
       libgl-dev libglu1-mesa-dev libopengl-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libglx-dev libglx-mesa0
-      libx11-dev libxtst-dev xvfb
+      libx11-dev libxtst-dev xvfb libfreetype-dev fonts-dejavu-core
       libsndfile1-dev sox locales)
 missing=()
 for p in "${pkgs[@]}"; do

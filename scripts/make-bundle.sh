@@ -5,14 +5,15 @@
 #
 # Builds the engine's module (Release) when it is not built yet, checks the script with tesk-convert, converts
 # it, and lays out <out folder>/<Name>.vst (default folder: build/bundles) with a copy of the module, the
-# scrambled script, its resource pack and the bitmap and font files it names, and Contents/Info.txt with a
-# bundle identifier of its own: taken from the plug-in's name and the script's path, so two plug-ins made
-# this way never share settings, and remaking one keeps its settings. <Name> is the script's export name
+# scrambled script, its resource pack, the bitmap and font files it names, the engine's font pack Fonts.dat
+# (the fonts SmallFont and LargeFont, from the module's own bundle), and Contents/Info.txt with a bundle
+# identifier of its own: taken from the plug-in's name and the script's path, so two plug-ins made this way
+# never share settings, and remaking one keeps its settings. <Name> is the script's export name
 # ("SetExportFilename"), else the script's file name. Prints the bundle's path last. TESK_MODULE and
 # TESK_CONVERT name another build's module and converter (the tests use their own).
 set -euo pipefail
 if [ $# -lt 1 ] || [ $# -gt 2 ] || [ "$1" = "-h" ] || [ "$1" = "--help" ]; then
-  sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
   [ $# -ge 1 ] && { [ "$1" = "-h" ] || [ "$1" = "--help" ]; } && exit 0
   exit 2
 fi
@@ -28,10 +29,12 @@ esac
 build="$root/build/release"
 module="${TESK_MODULE:-$build/TeskEngine.vst/Contents/x86_64-linux/TeskEngine.so}"
 convert="${TESK_CONVERT:-$build/m/tools_convert/tesk-convert}"
-if [ ! -f "$module" ] || [ ! -x "$convert" ]; then
+fonts="$(dirname "$module")/../Resources/Fonts.dat"
+if [ ! -f "$module" ] || [ ! -x "$convert" ] || [ ! -f "$fonts" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESK_SANITIZE=OFF -DTESK_BENCH=OFF >/dev/null
   cmake --build "$build" -j "$(nproc)" --target tesk-engine tesk-convert tesk-host >/dev/null
 fi
+[ -f "$fonts" ] || { echo "make-bundle: no font pack beside $module" >&2; exit 1; }
 
 # Every line the engine would ignore is shown; the bundle is still made, as the engine would run it.
 "$convert" --check "$script" || echo "make-bundle: the engine will ignore the lines above" >&2
@@ -49,6 +52,8 @@ mkdir -p "$bundle/Contents/x86_64-linux" "$bundle/Contents/Resources"
 cp "$module" "$bundle/Contents/x86_64-linux/$name.so"
 cp "$tvm" "$bundle/Contents/Resources/$name.tvm"
 if [ -n "$pack" ]; then cp "$pack" "$bundle/Contents/Resources/$name.bin"; fi
+# Start-up loads the fonts every editor's default texts are drawn in from here.
+cp "$fonts" "$bundle/Contents/Resources/Fonts.dat"
 # The files the script names beside it (the pack holds them too; the engine reads the file first).
 folder=$(dirname "$script")
 { grep -oE '^[[:space:]]*Register(Bitmap|Font)\([^,)]*' "$script" || true; } | sed -E 's/^[[:space:]]*Register(Bitmap|Font)\([[:space:]]*//; s/[[:space:]]*$//' |

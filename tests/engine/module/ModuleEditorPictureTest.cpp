@@ -4,11 +4,13 @@
 // button and a value bubble drawn from images the test writes.
 #include "engine/script/ScriptKeystream.h"
 #include "tests/engine/module/HostRun.h"
+#include "tests/support/FontPackReference.h"
 
 #include <gtest/gtest.h>
 #include <lodepng.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -133,19 +135,32 @@ protected:
     std::string out;
 };
 
-TEST_F(ModuleEditorPicture, TheExampleEditorIsSavedAtItsSizeWithItsKnobs) {
+TEST_F(ModuleEditorPicture, TheExampleEditorIsSavedAtItsSizeWithItsKnobsAndLabels) {
     const fs::path png = dir / "example.png";
     ASSERT_EQ(host({"--editor-png", png.string(), "--gui-ticks", "3", TESK_ENGINE_MODULE}), 0) << out;
     EXPECT_NE(out.find("Editor:     400 x 200 pixels after 3 GUI tick(s)"), std::string::npos) << out;
     const Picture picture = load(png);
     ASSERT_EQ(picture.width, 400u);
     ASSERT_EQ(picture.height, 200u);
-    // The example's two knobs (48 x 48 at (100, 76) and (252, 76)) on the new buffer's white.
-    for (unsigned y : {0u, 100u, 199u})
-        for (unsigned x : {0u, 200u, 399u})
-            EXPECT_EQ(picture.at(x, y), (Rgb{255, 255, 255})) << x << "," << y;
-    for (unsigned x : {114u, 266u}) {
-        const Rgb body = picture.at(x, 90);
+    // A drawn background everywhere: the dark title bar above, the panel behind the knobs and the
+    // background around it (no white of an empty buffer).
+    for (unsigned x : {0u, 200u, 399u}) {
+        EXPECT_EQ(picture.at(x, 2), (Rgb{20, 23, 30})) << x;
+        EXPECT_EQ(picture.at(x, 199), (Rgb{32, 36, 46})) << x;
+    }
+    EXPECT_EQ(picture.at(200, 100), (Rgb{46, 52, 66}));
+    // Light text on the dark: the title in the bar, and a label under each knob (48 x 48 at (100, 76) and
+    // (252, 76)).
+    auto lightPixels = [&](unsigned left, unsigned top, unsigned right, unsigned bottom) {
+        int count = 0;
+        for (unsigned y = top; y < bottom; ++y)
+            for (unsigned x = left; x < right; ++x) count += picture.at(x, y)[0] > 150;
+        return count;
+    };
+    EXPECT_GT(lightPixels(0, 0, 200, 36), 80) << "the title";
+    for (unsigned x : {100u, 252u}) {
+        EXPECT_GT(lightPixels(x - 10, 126, x + 58, 150), 20) << "the label under the knob at " << x;
+        const Rgb body = picture.at(x + 14, 90);
         EXPECT_LT(body[0], 100) << x; // the dark face, away from the pointer
         EXPECT_LT(body[2], 100) << x;
     }
@@ -193,6 +208,68 @@ TEST_F(ModuleEditorPicture, WidgetsAreDrawnAndTheKnobFollowsTheHostParameter) {
     EXPECT_GT(pointerA, 10);
     EXPECT_GT(pointerB, 10);
     EXPECT_LT(shared, 6); // the centre, where both bars start
+}
+
+// The bundle's font pack in an editor picture: a TextBox in each of its fonts, on a dark rectangle, shows
+// its text exactly as the pack's glyphs drawn from the box's corner (accented letters with their own glyphs).
+TEST_F(ModuleEditorPicture, TextBoxesInThePacksFontsShowTheirText) {
+    struct Line {
+        const char* font;
+        const char* text;
+        int x, y;
+        uint8_t colour[3];
+    };
+    const Line lines[] = {
+        {"SmallFont", "Drive 0.50 dB: \xC4rger & caf\xE9!", 6, 8, {250, 220, 120}},
+        {"LargeFont",
+         "Sweep 100 % \xDC"
+         "ber",
+         6,
+         30,
+         {120, 220, 250}},
+    };
+    std::string text = "SetVSTSettings(Text Test, TxtT, TESK Engine, 1, TxTs, 0)\n"
+                       "SetInterfaceSize(240, 60)\n"
+                       "RectangleWidget(0, 0, 240, 60, 20, 30, 40, 255)\n";
+    for (const Line& line : lines)
+        text += "TextBox(" + std::to_string(line.x) + ", " + std::to_string(line.y) + ", 234, " +
+                std::to_string(line.y + 20) + ", " + std::to_string(line.colour[0]) + ", " +
+                std::to_string(line.colour[1]) + ", " + std::to_string(line.colour[2]) + ", 255, " +
+                line.text + ", " + line.font + ", 1, 0, 0)\n";
+    const fs::path contents = dir / "Text.vst" / "Contents";
+    fs::create_directories(contents / "x86_64-linux");
+    fs::create_directories(contents / "Resources");
+    const fs::path module = contents / "x86_64-linux" / "TeskEngine.so";
+    fs::copy_file(TESK_ENGINE_MODULE, module);
+    fs::copy_file(TESK_FONT_PACK, contents / "Resources" / "Fonts.dat");
+    ScriptKeystream::apply(reinterpret_cast<uint8_t*>(text.data()), text.size());
+    std::ofstream(contents / "Resources" / "Text.tvm", std::ios::binary) << text;
+
+    const fs::path png = dir / "text.png";
+    ASSERT_EQ(host({"--editor-png", png.string(), "--gui-ticks", "3", module.string()}), 0) << out;
+    const Picture picture = load(png);
+    ASSERT_EQ(picture.width, 240u);
+    ASSERT_EQ(picture.height, 60u);
+
+    std::vector<uint8_t> expected(size_t(240) * 60 * 3);
+    for (size_t i = 0; i < expected.size(); i += 3) {
+        expected[i] = 20;
+        expected[i + 1] = 30;
+        expected[i + 2] = 40;
+    }
+    const std::vector<uint8_t> pack = FontPackReference::readFile(TESK_FONT_PACK);
+    for (const Line& line : lines) {
+        FontPackReference font;
+        ASSERT_TRUE(font.load(pack, line.font)) << line.font;
+        font.draw(expected, 240, 60, 3, line.text, line.x, line.y, line.colour);
+    }
+    int inked = 0, differing = 0;
+    for (size_t i = 0; i < expected.size(); i += 3) {
+        inked += expected[i] != 20;
+        for (int c = 0; c < 3; ++c) differing += std::abs(int(expected[i + c]) - int(picture.rgb[i + c])) > 2;
+    }
+    EXPECT_GT(inked, 300) << "the reference shows text";
+    EXPECT_EQ(differing, 0) << "channels differing by more than 2 levels from the pack's glyphs";
 }
 
 TEST_F(ModuleEditorPicture, APluginWithoutTheSoftwareLayerGivesAClearError) {

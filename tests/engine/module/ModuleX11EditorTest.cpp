@@ -2,7 +2,8 @@
 // its own Xvfb server makes a parent window, opens the editor through the VST 2.4 calls with the window's
 // id, calls editor-idle at 60 Hz, takes screenshots with XGetImage and drags the knob with XTest. Every
 // test runs on both window sides: the OpenGL one start-up makes, and the software one TESK_GRAPHICS
-// asks for. Where no X server can be started the tests skip and say why.
+// asks for. The example plug-in of the build's bundle is opened the same way, for its texts. Where no X
+// server can be started the tests skip and say why.
 // Xlib's macros (None, Bool, Status) must come after every other header.
 #include "engine/script/ScriptKeystream.h"
 #include "platform/vst/OfflineEditor.h"
@@ -15,6 +16,7 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <dlfcn.h>
@@ -125,6 +127,24 @@ protected:
         const fs::path module = contents / "x86_64-linux" / "TeskEngine.so";
         fs::copy_file(TESK_ENGINE_MODULE, module);
         std::ofstream(contents / "Info.txt") << "BundleIdentifier = org.tesk.windowtest\n";
+        writeResources();
+
+        library = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(library, nullptr) << dlerror();
+        auto entry = reinterpret_cast<PluginEntryFunction>(dlsym(library, "VSTPluginMain"));
+        ASSERT_NE(entry, nullptr);
+        editCalls.clear();
+        effect = entry(&hostCallback);
+        ASSERT_NE(effect, nullptr);
+        dispatch(effect, EffectOpcode::open);
+        effect->dispatcher(effect, EffectOpcode::setSampleRate, 0, 0, nullptr, 48000.0f);
+        dispatch(effect, EffectOpcode::setBlockSize, 0, 256);
+        dispatch(effect, EffectOpcode::mainsChanged, 0, 1);
+        parent = host->makeParent(40, 30, 300, 200);
+    }
+
+    // The script and images of the bundle's resource folder.
+    virtual void writeResources() {
         writeScript(false);
         std::vector<uint8_t> knob(41 * 41 * 4, 0);
         for (int y = 0; y < 41; ++y)
@@ -140,19 +160,6 @@ protected:
                 p[3] = 255;
             }
         ASSERT_EQ(lodepng::encode((resources / "knob.png").string(), knob, 41, 41), 0u);
-
-        library = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(library, nullptr) << dlerror();
-        auto entry = reinterpret_cast<PluginEntryFunction>(dlsym(library, "VSTPluginMain"));
-        ASSERT_NE(entry, nullptr);
-        editCalls.clear();
-        effect = entry(&hostCallback);
-        ASSERT_NE(effect, nullptr);
-        dispatch(effect, EffectOpcode::open);
-        effect->dispatcher(effect, EffectOpcode::setSampleRate, 0, 0, nullptr, 48000.0f);
-        dispatch(effect, EffectOpcode::setBlockSize, 0, 256);
-        dispatch(effect, EffectOpcode::mainsChanged, 0, 1);
-        parent = host->makeParent(40, 30, 300, 200);
     }
 
     void TearDown() override {
@@ -186,8 +193,8 @@ protected:
         ERect* size = nullptr;
         ASSERT_EQ(dispatch(effect, EffectOpcode::editGetRect, 0, 0, &size), 1);
         ASSERT_NE(size, nullptr);
-        EXPECT_EQ(size->right - size->left, kWidth);
-        EXPECT_EQ(size->bottom - size->top, kHeight);
+        EXPECT_EQ(size->right - size->left, editorWidth);
+        EXPECT_EQ(size->bottom - size->top, editorHeight);
         ASSERT_EQ(dispatch(effect, EffectOpcode::editOpen, 0, 0, reinterpret_cast<void*>(parent)), 1);
         editorOpen = true;
         idle(10);
@@ -196,17 +203,17 @@ protected:
         host->run(frames, [this] { dispatch(effect, EffectOpcode::editIdle); });
     }
     // Presses on the knob's centre and moves up 8 pixels a frame, the button still down.
-    void pressOnTheKnobAndDragUp(int steps) {
-        host->movePointer(40, 40);
+    void pressOnTheKnobAndDragUp(int steps, int knobX = 40, int knobY = 40) {
+        host->movePointer(knobX, knobY);
         idle(2);
         host->button(true);
         idle(2);
         for (int step = 1; step <= steps; ++step) {
-            host->movePointer(40, 40 - 8 * step);
+            host->movePointer(knobX, knobY - 8 * step);
             idle(1);
         }
     }
-    X11TestHost::Screenshot shot() { return host->screenshot(parent, kWidth, kHeight); }
+    X11TestHost::Screenshot shot() { return host->screenshot(parent, editorWidth, editorHeight); }
     // The first output sample for a constant input of 0.5, after a few blocks.
     float output() {
         std::vector<float> in(256, 0.5f), outL(256, 0.0f), outR(256, 0.0f);
@@ -227,6 +234,7 @@ protected:
     }
 
     X11TestHost* host = nullptr;
+    int editorWidth = kWidth, editorHeight = kHeight;
     fs::path dir, resources;
     void* library = nullptr;
     AEffect* effect = nullptr;
@@ -418,6 +426,69 @@ TEST_P(ModuleX11Editor, AWindowIdThatIsNoWindowIsRefusedWithoutEndingTheHost) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowSides, ModuleX11Editor, testing::Values("opengl", "software"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
+
+// The example plug-in as the build's bundle holds it: its converted script, its resource pack and the
+// font pack.
+class ExampleX11Editor : public ModuleX11Editor {
+protected:
+    void writeResources() override {
+        editorWidth = 400;
+        editorHeight = 200;
+        const fs::path example(TESK_EXAMPLE_SCRIPT);
+        fs::copy_file(example, resources / example.filename());
+        fs::copy_file(fs::path(example).replace_extension(".bin"), resources / "TeskExample.bin");
+        fs::copy_file(TESK_FONT_PACK, resources / "Fonts.dat");
+    }
+};
+
+TEST_P(ExampleX11Editor, TheExampleShowsItsLabelsAndTheDraggedKnobsValue) {
+    openEditor();
+    const auto before = shot();
+    // Light text on the dark panel: a label under each knob (48 x 48 at (100, 76) and (252, 76)).
+    for (int left : {100, 252}) {
+        int light = 0;
+        for (int y = 126; y < 150; ++y)
+            for (int x = left - 10; x < left + 58; ++x) light += before.at(x, y)[0] > 150;
+        EXPECT_GT(light, 20) << "no label under the knob at " << left;
+    }
+    // Dragging Drive up shows its value ("%.2f") in the knob's value box, a nearly black box over the
+    // knob's top: inside it light glyph pixels, spanning about the width of four characters of SmallFont
+    // on one line.
+    pressOnTheKnobAndDragUp(4, 276, 100);
+    const auto during = shot();
+    host->button(false);
+    int left = editorWidth, right = -1, top = editorHeight, bottom = -1;
+    for (int y = 0; y < editorHeight; ++y)
+        for (int x = 0; x < editorWidth; ++x) {
+            const auto now = during.at(x, y), was = before.at(x, y);
+            if (std::max({now[0], now[1], now[2]}) >= 30 || std::max({was[0], was[1], was[2]}) < 30) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    ASSERT_GT(right - left, 20) << "no value box during the drag";
+    int light = 0, textLeft = right, textRight = left, textTop = bottom, textBottom = top;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) {
+            if (during.at(x, y)[0] <= 150) continue;
+            ++light;
+            textLeft = std::min(textLeft, x);
+            textRight = std::max(textRight, x);
+            textTop = std::min(textTop, y);
+            textBottom = std::max(textBottom, y);
+        }
+    EXPECT_GT(light, 15) << "an empty value box";
+    EXPECT_GE(textRight - textLeft, 10);
+    EXPECT_LE(textRight - textLeft, 30);
+    EXPECT_LE(textBottom - textTop, 11);
+    EXPECT_GT(effect->getParameter(effect, 1), 0.5f); // Drive, dragged up
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSides, ExampleX11Editor, testing::Values("opengl", "software"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param);
                          });

@@ -53,6 +53,13 @@ TEST(MakeBundle, BuildsABundleAHostRendersAndGivesEachItsOwnIdentifier) {
     // users' hosts can read once the bundle is shared.
     EXPECT_EQ(int(fs::status(halver / "Contents" / "Resources" / "Halver.tvm").permissions()),
               int(fs::status(halver / "Contents" / "Info.txt").permissions()));
+    // Every bundle carries the build's font pack, or no default text of its editor would show.
+    const fs::path fontPack =
+        fs::path(TESK_ENGINE_MODULE).parent_path().parent_path() / "Resources" / "Fonts.dat";
+    const std::string fonts = readText(fontPack);
+    EXPECT_FALSE(fonts.empty()) << fontPack;
+    EXPECT_EQ(readText(halver / "Contents" / "Resources" / "Fonts.dat"), fonts);
+    EXPECT_EQ(readText(out / "quieter.vst" / "Contents" / "Resources" / "Fonts.dat"), fonts);
     const std::string first = readText(halver / "Contents" / "Info.txt");
     const std::string second = readText(out / "quieter.vst" / "Contents" / "Info.txt");
     EXPECT_EQ(first.rfind("BundleIdentifier = org.tesk.plugin.Halver.", 0), 0u) << first;
