@@ -279,8 +279,11 @@ int32_t GenericVSTSynth::processEvents(VstEvents* events) {
     double position = 0.0;
     readTimeInfo(kEventTimeFilter, true, tempo, position);
     if (events == nullptr) return 1;
+    // Hosts allocate the list longer than its declared two entries; index through a plain pointer so reading
+    // entry 2 and on is not an out-of-bounds read of the declared array.
+    VstEvent* const* list = events->events;
     for (int32_t i = 0; i < events->numEvents; ++i) {
-        const VstEvent* event = events->events[i];
+        const VstEvent* event = list[i];
         if (event == nullptr || event->type != VstEventType::midi) continue;
         const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
         const MidiMessage message(static_cast<uint8_t>(midi->midiData[0]),

@@ -40,7 +40,7 @@ DebugParameterEditor* rowOf(SampleDataHolder& zone, const char* name) {
     return nullptr;
 }
 
-float setting(SampleDataHolder& zone, const char* name) {
+[[maybe_unused]] float setting(SampleDataHolder& zone, const char* name) {
     float value = 0.0f;
     bool valid = false;
     zone.getParameter(SampleDataHolder::kSettingKind, nameHash(name), value, valid);

@@ -56,6 +56,7 @@ public:
     void resendValue(int axis) override;
     float getValue(int axis) override;
 
+    using ParameterEditorInterface::setValue;
     // Sets the value editor without notification and shows the value.
     void setValue(float value);
     // With a bound float: the value editor takes its contents, with notification (so a change is

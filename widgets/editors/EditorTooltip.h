@@ -23,6 +23,8 @@ public:
     virtual void setText(const char* newText) = 0;
     virtual void changeText(const char* newText) = 0;
     virtual void hold() = 0;
+    // The reference count's release(bool) stays callable beside the box's own release().
+    using ParameterDistributorContainer::release;
     virtual void release() = 0;
     // Shows the registered bitmap instead of text; with resize the box takes the bitmap's size.
     virtual void setBitmap(const char* name, bool resize) = 0;

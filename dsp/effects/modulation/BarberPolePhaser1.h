@@ -86,7 +86,7 @@ public:
     bool firstRun = true;
 
 private:
-    void refresh();
+    void refresh() override;
 };
 
 } // namespace TESK

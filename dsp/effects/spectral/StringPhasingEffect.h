@@ -83,7 +83,7 @@ public:
     OnePoleFilter split;        // memories[1] left, memories[2] right
 
 private:
-    void refresh();
+    void refresh() override;
     void retuneSplit();
     void processFrame(float& outL, float& outR, float inL, float inR);
 };

@@ -77,8 +77,9 @@ TEST(TextHolder, AssignFromOwnBufferAndCopiesAreIndependent) {
     EXPECT_STREQ(copy.getText(), "worldworld");
     TextHolder moved(std::move(copy));
     EXPECT_STREQ(moved.getText(), "worldworld");
-    EXPECT_TRUE(copy.isEmpty()); // NOLINT: a moved-from text is the empty text
-    moved = moved;
+    EXPECT_TRUE(copy.isEmpty());      // NOLINT: a moved-from text is the empty text
+    const TextHolder& itself = moved; // through a reference, so the self-assignment is not flagged
+    moved = itself;
     EXPECT_STREQ(moved.getText(), "worldworld");
 
     // Reusing a large buffer for a longer text, then a shorter one.
@@ -425,8 +426,8 @@ TEST(TextHolder, NumbersIgnoreTheProcessLocale) {
 
 TEST(TextHolder, MeasureWidthIndexesByUnsignedByte) {
     int32_t widths[256] = {};
-    widths['a'] = 5;
-    widths['b'] = 7;
+    widths[static_cast<unsigned char>('a')] = 5;
+    widths[static_cast<unsigned char>('b')] = 7;
     widths[0xE9] = 9;
     widths[0] = 0;
     EXPECT_EQ(TextHolder("ab").measureWidth(widths, 1), 5 + 1 + 7 + 1);
