@@ -73,4 +73,22 @@ public:
     int32_t imageWidth = 0;
 };
 
+// A line of text in each of the pack's fonts, with accented letters that have glyphs of their own, as the
+// text tests draw them on a 240 x 60 dark background (red 20, green 30, blue 40).
+struct FontPackTextLine {
+    const char* font;
+    const char* text;
+    int x, y;
+    uint8_t colour[3];
+};
+inline constexpr FontPackTextLine kFontPackTextLines[] = {
+    {"SmallFont", "Drive 0.50 dB: \xC4rger & caf\xE9!", 6, 8, {250, 220, 120}},
+    {"LargeFont",
+     "Sweep 100 % \xDC"
+     "ber",
+     6,
+     30,
+     {120, 220, 250}},
+};
+
 } // namespace TESK

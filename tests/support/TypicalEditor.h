@@ -16,12 +16,8 @@ namespace TypicalEditor {
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 
-inline void registerResources(GraphicsAPI& graphics) {
-    std::vector<uint8_t> bitmap(40 * 40 * 4);
-    for (size_t i = 0; i < bitmap.size(); ++i) bitmap[i] = static_cast<uint8_t>(i * 7);
-    graphics.registerBitmap("knob", bitmap.data(), static_cast<int32_t>(bitmap.size()), 40, 40, 4, 0);
-    // 64 glyphs from the blank on, 7 x 12, opaque white.
-    std::vector<uint8_t> image(64 * 7 * 12 * 4, 255);
+// Registers a font of 64 glyphs from the blank on, 7 x 12 each, side by side in the 448 x 12 image (RGBA).
+inline void registerGlyphStrip(GraphicsAPI& graphics, const char* name, std::vector<uint8_t> image) {
     std::vector<int32_t> xs, widths;
     std::string characters;
     for (int g = 0; g < 64; ++g) {
@@ -29,8 +25,16 @@ inline void registerResources(GraphicsAPI& graphics) {
         widths.push_back(7);
         characters += static_cast<char>(' ' + g);
     }
-    graphics.registerFont("font", image.data(), static_cast<int32_t>(image.size()), 64 * 7, 12, 4, xs.data(),
+    graphics.registerFont(name, image.data(), static_cast<int32_t>(image.size()), 64 * 7, 12, 4, xs.data(),
                           nullptr, widths.data(), nullptr, characters.c_str(), 64, 12, 0, 0);
+}
+
+inline void registerResources(GraphicsAPI& graphics) {
+    std::vector<uint8_t> bitmap(40 * 40 * 4);
+    for (size_t i = 0; i < bitmap.size(); ++i) bitmap[i] = static_cast<uint8_t>(i * 7);
+    graphics.registerBitmap("knob", bitmap.data(), static_cast<int32_t>(bitmap.size()), 40, 40, 4, 0);
+    // Opaque white glyphs.
+    registerGlyphStrip(graphics, "font", std::vector<uint8_t>(64 * 7 * 12 * 4, 255));
 }
 
 inline void draw(GraphicsAPI& graphics, Widget* instance, const Rect& clip) {

@@ -213,25 +213,11 @@ TEST_F(ModuleEditorPicture, WidgetsAreDrawnAndTheKnobFollowsTheHostParameter) {
 // The bundle's font pack in an editor picture: a TextBox in each of its fonts, on a dark rectangle, shows
 // its text exactly as the pack's glyphs drawn from the box's corner (accented letters with their own glyphs).
 TEST_F(ModuleEditorPicture, TextBoxesInThePacksFontsShowTheirText) {
-    struct Line {
-        const char* font;
-        const char* text;
-        int x, y;
-        uint8_t colour[3];
-    };
-    const Line lines[] = {
-        {"SmallFont", "Drive 0.50 dB: \xC4rger & caf\xE9!", 6, 8, {250, 220, 120}},
-        {"LargeFont",
-         "Sweep 100 % \xDC"
-         "ber",
-         6,
-         30,
-         {120, 220, 250}},
-    };
+    const auto& lines = kFontPackTextLines;
     std::string text = "SetVSTSettings(Text Test, TxtT, TESK Engine, 1, TxTs, 0)\n"
                        "SetInterfaceSize(240, 60)\n"
                        "RectangleWidget(0, 0, 240, 60, 20, 30, 40, 255)\n";
-    for (const Line& line : lines)
+    for (const FontPackTextLine& line : lines)
         text += "TextBox(" + std::to_string(line.x) + ", " + std::to_string(line.y) + ", 234, " +
                 std::to_string(line.y + 20) + ", " + std::to_string(line.colour[0]) + ", " +
                 std::to_string(line.colour[1]) + ", " + std::to_string(line.colour[2]) + ", 255, " +
@@ -258,7 +244,7 @@ TEST_F(ModuleEditorPicture, TextBoxesInThePacksFontsShowTheirText) {
         expected[i + 2] = 40;
     }
     const std::vector<uint8_t> pack = FontPackReference::readFile(TESK_FONT_PACK);
-    for (const Line& line : lines) {
+    for (const FontPackTextLine& line : lines) {
         FontPackReference font;
         ASSERT_TRUE(font.load(pack, line.font)) << line.font;
         font.draw(expected, 240, 60, 3, line.text, line.x, line.y, line.colour);

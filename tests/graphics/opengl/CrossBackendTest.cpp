@@ -28,15 +28,7 @@ int difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int
 void registerNoisyFont(GraphicsAPI& graphics) {
     std::vector<uint8_t> image(64 * 7 * 12 * 4);
     for (size_t i = 0; i < image.size(); ++i) image[i] = i % 4 == 3 ? 255 : static_cast<uint8_t>(i * 13);
-    std::vector<int32_t> xs, widths;
-    std::string characters;
-    for (int g = 0; g < 64; ++g) {
-        xs.push_back(g * 7);
-        widths.push_back(7);
-        characters += static_cast<char>(' ' + g);
-    }
-    graphics.registerFont("noisy", image.data(), static_cast<int32_t>(image.size()), 64 * 7, 12, 4, xs.data(),
-                          nullptr, widths.data(), nullptr, characters.c_str(), 64, 12, 0, 0);
+    TypicalEditor::registerGlyphStrip(graphics, "noisy", image);
 }
 
 } // namespace

@@ -12,21 +12,7 @@ namespace TESK {
 // lines draw them, show their text exactly as the pack's glyphs drawn from the box's corner.
 TEST(FontPackTextTest, TextBoxesInThePacksFontsDrawThePacksGlyphs) {
     constexpr int kW = 240, kH = 60;
-    struct Line {
-        const char* font;
-        const char* text;
-        int x, y;
-        uint8_t colour[3];
-    };
-    const Line lines[] = {
-        {"SmallFont", "Drive 0.50 dB: \xC4rger & caf\xE9!", 6, 8, {250, 220, 120}},
-        {"LargeFont",
-         "Sweep 100 % \xDC"
-         "ber",
-         6,
-         30,
-         {120, 220, 250}},
-    };
+    const auto& lines = kFontPackTextLines;
     const std::vector<uint8_t> pack = FontPackReference::readFile(TESK_FONT_PACK);
     ASSERT_FALSE(pack.empty()) << TESK_FONT_PACK;
 
@@ -37,7 +23,7 @@ TEST(FontPackTextTest, TextBoxesInThePacksFontsDrawThePacksGlyphs) {
     GraphicsAPI* const previous = globalGraphics;
     globalGraphics = &gl; // widgets draw through the process-wide layer
     gl.beginFrame(20, 30, 40);
-    for (const Line& line : lines) {
+    for (const FontPackTextLine& line : lines) {
         const Color colour(line.colour[0], line.colour[1], line.colour[2], 255);
         TextBox box(Rect(float(line.x), float(line.y), 234, float(line.y + 20)), TextHolder(line.text),
                     colour, 0, false, 0.0f, colour, Point(1, 1), TextHolder(line.font));
@@ -53,7 +39,7 @@ TEST(FontPackTextTest, TextBoxesInThePacksFontsDrawThePacksGlyphs) {
         expected[i + 1] = 30;
         expected[i + 2] = 40;
     }
-    for (const Line& line : lines) {
+    for (const FontPackTextLine& line : lines) {
         FontPackReference font;
         ASSERT_TRUE(font.load(pack, line.font)) << line.font;
         font.draw(expected, kW, kH, 4, line.text, line.x, line.y, line.colour);
