@@ -19,6 +19,10 @@ cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_
 cmake --build build/sanitize -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# The leak check does not walk threads' thread-local areas: this toolchain's leak checker then crashed now and
+# again at exit (after the test passed) in tests that run Mesa's OpenGL threads. Without those roots it can only
+# report more, never less; the loader's one block held only from there is named in the suppressions.
+export LSAN_OPTIONS=use_tls=0:suppressions=$PWD/scripts/lsan.supp
 ctest --test-dir build/sanitize -j "$jobs" --output-on-failure
 
 # The script rebuild races the audio thread and the host's parameter calls by design, and hosts create and
