@@ -9,13 +9,12 @@
 #include "instrument/SampleDataHolder.h"
 #include "instrument/SampledInstrument.h"
 #include "instrument/ZoneSwitches.h"
+#include "platform/os/PlatformFiles.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace TESK {
@@ -101,37 +100,25 @@ private:
 // The new file is created exclusively with the usual permissions (the process's umask applies), so no
 // other file is written through and an earlier file at `path` stays whole until the rename.
 bool replaceFile(const TextHolder& path, const std::vector<uint8_t>& bytes) {
-    static std::atomic<uint32_t> serial{0};
     if (path.isEmpty()) return false;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[48];
-        std::snprintf(suffix, sizeof(suffix), ".%ld-%u.part", static_cast<long>(getpid()),
-                      serial.fetch_add(1));
-        TextHolder beside(path);
-        beside.append(suffix);
-        if (beside.getLength() != path.getLength() + static_cast<int>(std::strlen(suffix))) return false;
-        const int descriptor = open(beside.getText(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor < 0) {
-            if (errno == EEXIST) continue;
-            return false;
-        }
-        bool written = true;
-        for (size_t done = 0; written && done < bytes.size();) {
-            const ssize_t n = write(descriptor, bytes.data() + done, bytes.size() - done);
-            if (n > 0)
-                done += static_cast<size_t>(n);
-            else if (n < 0 && errno == EINTR)
-                continue;
-            else
-                written = false;
-        }
-        written = written && fsync(descriptor) == 0;
-        written = close(descriptor) == 0 && written;
-        written = written && std::rename(beside.getText(), path.getText()) == 0;
-        if (!written) std::remove(beside.getText());
-        return written;
+    std::string beside;
+    const int descriptor = createFileBeside(path.getText(), ".part", beside);
+    if (descriptor < 0) return false;
+    bool written = true;
+    for (size_t done = 0; written && done < bytes.size();) {
+        const ssize_t n = write(descriptor, bytes.data() + done, bytes.size() - done);
+        if (n > 0)
+            done += static_cast<size_t>(n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            written = false;
     }
-    return false;
+    written = written && fsync(descriptor) == 0;
+    written = close(descriptor) == 0 && written;
+    written = written && std::rename(beside.c_str(), path.getText()) == 0;
+    if (!written) std::remove(beside.c_str());
+    return written;
 }
 
 // Releases an instrument that nobody retained yet, and its zones with it.

@@ -17,20 +17,16 @@ if [ $# -gt 2 ] || [ "${1:-}" = "-h" ] || [ "${1:-}" = "--help" ]; then
   exit 2
 fi
 root=$(cd "$(dirname "$0")/.." && pwd)
+if [ $# -ge 1 ] && [ ! -d "$1" ]; then
+  echo "ardour-editor-shot: no bundle folder $1 (scripts/make-bundle.sh makes one)" >&2
+  exit 1
+fi
+bundle=""
 if [ $# -ge 1 ]; then
-  if [ ! -d "$1" ]; then
-    echo "ardour-editor-shot: no bundle folder $1 (scripts/make-bundle.sh makes one)" >&2
-    exit 1
-  fi
   bundle=$(realpath "$1")
-else
-  bundle="$root/build/release/TeskEngine.vst"
-  if [ ! -d "$bundle" ]; then
-    echo "ardour-editor-shot: building $bundle (Release) first"
-    cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESK_SANITIZE=OFF \
-      -DTESK_BENCH=OFF >/dev/null
-    cmake --build "$root/build/release" -j "$(nproc)" --target tesk-engine >/dev/null
-  fi
+elif [ ! -d "$root/build/release/TeskEngine.vst" ]; then
+  # The headless check below builds the default bundle when it is missing.
+  echo "ardour-editor-shot: building $root/build/release/TeskEngine.vst (Release) first"
 fi
 out=$(realpath -m "${2:-$root/build/ardour-editor.png}")
 mkdir -p "$(dirname "$out")"

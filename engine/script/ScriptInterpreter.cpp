@@ -10,12 +10,10 @@
 #include "engine/script/ScriptPaths.h"
 #include "engine/script/SettingsCommands.h"
 #include "engine/script/VariableCommands.h"
+#include "platform/os/PlatformFiles.h"
 
-#include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -142,29 +140,17 @@ void ScriptInterpreter::beginConversion() {
     output.append(".tvm");
     if (output == scriptPath) return;
     // The copy is written under a name of its own and renamed into place once it is whole: neither a file
-    // of the same name that belongs to something else nor a good earlier copy is touched before then. It is
-    // created exclusively with the mode any new file gets under the caller's umask, not mkstemp's 0600: the
-    // copy goes into bundles and installs that other users' hosts must read.
-    static std::atomic<uint32_t> serial{0};
-    int descriptor = -1;
-    TextHolder temporary;
-    for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
-        char suffix[48];
-        std::snprintf(suffix, sizeof(suffix), ".tvm.%ld-%u", static_cast<long>(getpid()),
-                      serial.fetch_add(1));
-        temporary = base;
-        temporary.append(suffix);
-        descriptor = open(temporary.getText(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor < 0 && errno != EEXIST) return;
-    }
+    // of the same name that belongs to something else nor a good earlier copy is touched before then.
+    std::string temporary;
+    const int descriptor = createFileBeside(output.getText(), "", temporary);
     if (descriptor < 0) return;
     conversionFile.reset(fdopen(descriptor, "wb"));
     if (conversionFile == nullptr) {
         close(descriptor);
-        std::remove(temporary.getText());
+        std::remove(temporary.c_str());
         return;
     }
-    conversionPath = temporary;
+    conversionPath = TextHolder(temporary.c_str());
     conversionTarget = output;
     conversionOutputFolder = folder;
 }

@@ -17,4 +17,11 @@ bool fileModificationSeconds1904(const char* path, int64_t* seconds);
 // cannot be read. Any thread.
 bool fileModificationStamp(const char* path, int64_t* seconds1904, int32_t* nanoseconds, int64_t* size);
 
+// Creates a new, empty file named `path` + ".<process id>-<serial>" + `ending` for writing, to be renamed
+// over `path` once whole: exclusively, so no existing file is ever written through, and with mode 0666 under
+// the process's umask, the mode any new file gets (not mkstemp's 0600: bundles and installs are read by other
+// users' hosts). A name already taken is passed over for the next serial. Returns the descriptor (closed on
+// exec) with its name in `created`, or -1 when no file can be made there. Any thread.
+int createFileBeside(const char* path, const char* ending, std::string& created);
+
 } // namespace TESK

@@ -9,6 +9,8 @@
 // glyph's box is the whole line (y 0, the line height) and as wide as the glyph's advance, so the engine's
 // pen, which moves by the box width, spaces the text as the font does. The bytes depend only on the font
 // file and the FreeType version: no time stamps, fixed sizes, fixed hinting and rendering mode.
+#include "tools/fontpack/FontPackFonts.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -20,18 +22,7 @@
 
 namespace {
 
-struct FontSpec {
-    const char* name;
-    int pixelSize;  // FreeType's pixels per em
-    int lineHeight; // rows of every glyph box, and the font height the engine reports
-    int baseline;   // rows above the baseline
-};
-
-// "SmallFont" for readouts and labels, "LargeFont" for titles; the engine's widgets ask for these names.
-constexpr FontSpec kFonts[] = {
-    {"SmallFont", 9, 11, 9},
-    {"LargeFont", 14, 18, 14},
-};
+using TESK::FontPackFont;
 
 constexpr uint8_t kNewFormFlag = 0x20;
 
@@ -85,7 +76,7 @@ std::vector<uint8_t> coverageBmp(const std::vector<uint8_t>& coverage, int width
     return bmp;
 }
 
-bool appendFont(FT_Face face, const FontSpec& spec, std::vector<uint8_t>& pack) {
+bool appendFont(FT_Face face, const FontPackFont& spec, std::vector<uint8_t>& pack) {
     if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(spec.pixelSize)) != 0) return false;
     const std::string characters = packCharacters();
     const int count = int(characters.size());
@@ -168,7 +159,7 @@ int main(int argc, char** argv) {
     }
     std::vector<uint8_t> pack;
     bool made = true;
-    for (const FontSpec& spec : kFonts) made = made && appendFont(face, spec, pack);
+    for (const FontPackFont& spec : TESK::kFontPackFonts) made = made && appendFont(face, spec, pack);
     FT_Done_Face(face);
     FT_Done_FreeType(library);
     if (!made) {

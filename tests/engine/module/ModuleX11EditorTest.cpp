@@ -425,10 +425,12 @@ TEST_P(ModuleX11Editor, AWindowIdThatIsNoWindowIsRefusedWithoutEndingTheHost) {
     EXPECT_EQ(shot().at(5, 5), kBackground);
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowSides, ModuleX11Editor, testing::Values("opengl", "software"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param);
-                         });
+// Test names end in the window side.
+std::string windowSideName(const testing::TestParamInfo<const char*>& info) {
+    return std::string(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSides, ModuleX11Editor, testing::Values("opengl", "software"), windowSideName);
 
 // The example plug-in as the build's bundle holds it: its converted script, its resource pack and the
 // font pack.
@@ -489,8 +491,6 @@ TEST_P(ExampleX11Editor, TheExampleShowsItsLabelsAndTheDraggedKnobsValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowSides, ExampleX11Editor, testing::Values("opengl", "software"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param);
-                         });
+                         windowSideName);
 
 } // namespace

@@ -49,15 +49,7 @@ if ! runuser -u nobody -- "$work/run/tesk-host" --help >/dev/null 2>&1; then
   exit 0
 fi
 # A tenth of a second of 16-bit stereo silence at 48 kHz.
-frames=4800
-bytes=$((frames * 4))
-le32() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 255)))\\x$(printf %02x $((($1 >> 16) & 255)))\\x$(printf %02x $((($1 >> 24) & 255)))"; }
-{
-  printf 'RIFF'; le32 $((36 + bytes)); printf 'WAVEfmt '; le32 16
-  printf '\x01\x00\x02\x00'; le32 48000; le32 $((48000 * 4)); printf '\x04\x00\x10\x00'
-  printf 'data'; le32 $bytes
-  head -c $bytes /dev/zero
-} >"$work/run/in.wav"
+sox -q -n -r 48000 -b 16 -c 2 "$work/run/in.wav" trim 0 0.1
 chmod 0644 "$work/run/in.wav"
 if ! runuser -u nobody -- "$work/run/tesk-host" "$bundle/Contents/x86_64-linux/TeskEngine.so" \
   "$work/run/in.wav" "$work/run/out.wav" >"$work/run/host.log" 2>&1; then

@@ -1,12 +1,10 @@
 #include "tools/convert/check/ResourceNames.h"
 
+#include "tools/fontpack/FontPackFonts.h"
+
 namespace TESK {
 
 namespace {
-
-// The fonts every bundle's font pack "Fonts.dat" holds, registered at start-up before any script line runs.
-// A change to the pack's fonts is a change here.
-constexpr std::string_view kFontPackFonts[] = {"SmallFont", "LargeFont"};
 
 enum class NameKind { font, bitmap };
 
@@ -43,7 +41,8 @@ constexpr size_t kListedFrames = 3;
 
 std::string fontPackList() {
     std::string list;
-    for (std::string_view font : kFontPackFonts) list += (list.empty() ? "" : ", ") + std::string(font);
+    for (const FontPackFont& font : kFontPackFonts)
+        list += (list.empty() ? "" : ", ") + std::string(font.name);
     return list;
 }
 
@@ -60,7 +59,7 @@ std::string unknownBitmap(const std::string& name) {
 } // namespace
 
 ResourceNames::ResourceNames() {
-    for (std::string_view font : kFontPackFonts) fonts.emplace(font);
+    for (const FontPackFont& font : kFontPackFonts) fonts.emplace(font.name);
 }
 
 std::vector<std::string> ResourceNames::take(std::string_view keyword,
