@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -62,19 +63,22 @@ private:
     std::vector<uint32_t> sums;
 };
 
-} // namespace
+// The glyph boxes of an image in reading order, before digits are widened and the blank and tab are added;
+// topRowCutOff when a row's top would lie above the image (no boxes then).
+struct FoundGlyphs {
+    std::vector<int32_t> xs, ys, widths, heights;
+    int64_t endRow = 0; // where the last finished text row ended
+    bool topRowCutOff = false;
+};
 
-bool detectGlyphBoxes(GraphicsAPI& graphics, const char* fontName, const uint8_t* pixels, int32_t width,
-                      int32_t height, const char* characters, int32_t lineHeight, int32_t minimumWidth,
-                      int32_t maximumWidth, int32_t spaceWidth, int32_t tabWidth, int32_t fontHeight) {
-    if (fontName == nullptr || pixels == nullptr || !imageSizeAllowed(width, height)) return false;
-    std::string glyphCharacters = characters != nullptr ? characters : "";
+FoundGlyphs findGlyphs(const uint8_t* pixels, int32_t width, int32_t height, int32_t lineHeight,
+                       int32_t minimumWidth, int32_t maximumWidth) {
+    FoundGlyphs found;
     const FontBitmapAlpha alpha(pixels, width, height);
 
-    // Text rows: runs of rows with some alpha. endRow is where the last finished run ended.
+    // Text rows: runs of rows with some alpha.
     std::vector<int64_t> rowAlpha(static_cast<size_t>(height));
     std::vector<int64_t> tops;
-    int64_t endRow = 0;
     bool inTextRow = false;
     for (int64_t y = 0; y < height; ++y) {
         rowAlpha[size_t(y)] = alpha.sumAlpha(0, y, width - 1, y);
@@ -83,7 +87,7 @@ bool detectGlyphBoxes(GraphicsAPI& graphics, const char* fontName, const uint8_t
             inTextRow = true;
         } else if (inTextRow && rowAlpha[size_t(y)] == 0) {
             inTextRow = false;
-            endRow = y;
+            found.endRow = y;
         }
     }
     if (tops.size() >= 2)
@@ -99,17 +103,11 @@ bool detectGlyphBoxes(GraphicsAPI& graphics, const char* fontName, const uint8_t
            std::any_of(tops.begin(), tops.end(), [&](int64_t top) { return onInk(top - shift); }))
         ++shift;
     for (int64_t& top : tops) top += 1 - shift;
-    for (int64_t top : tops) {
-        if (top < 0) {
-            printError("Graphics: Error registering font, not enough room for top row, please shift font "
-                       "downwards...\n");
-            return false;
-        }
-    }
+    found.topRowCutOff = std::any_of(tops.begin(), tops.end(), [](int64_t top) { return top < 0; });
+    if (found.topRowCutOff) return found;
 
     // Glyphs: runs of columns with alpha in each row's band.
     const ColumnAlphaSums columns(pixels, width, height);
-    std::vector<int32_t> xs, ys, widths, heights;
     for (int64_t top : tops) {
         if (top >= height) continue; // a band below the image holds no glyph
         const int64_t bandEnd = top + lineHeight < height ? top + lineHeight : height - 1;
@@ -119,8 +117,8 @@ bool detectGlyphBoxes(GraphicsAPI& graphics, const char* fontName, const uint8_t
             const uint32_t columnSum = columns.sum(x, top, bandEnd);
             if (!inGlyph) {
                 if (columnSum > 0) {
-                    xs.push_back(static_cast<int32_t>(x));
-                    ys.push_back(static_cast<int32_t>(top));
+                    found.xs.push_back(static_cast<int32_t>(x));
+                    found.ys.push_back(static_cast<int32_t>(top));
                     inGlyph = true;
                     run = 0;
                 }
@@ -130,13 +128,43 @@ bool detectGlyphBoxes(GraphicsAPI& graphics, const char* fontName, const uint8_t
             if (k < minimumWidth || columnSum != 0) {
                 run = k;
             } else {
-                widths.push_back(
+                found.widths.push_back(
                     std::max(static_cast<int32_t>(std::min<int64_t>(k, maximumWidth)), minimumWidth));
-                heights.push_back(lineHeight);
+                found.heights.push_back(lineHeight);
                 inGlyph = false;
             }
         }
     }
+    return found;
+}
+
+} // namespace
+
+int32_t countDetectedGlyphs(const uint8_t* pixels, int32_t width, int32_t height, int32_t lineHeight,
+                            int32_t minimumWidth) {
+    if (pixels == nullptr || !imageSizeAllowed(width, height)) return -1;
+    // The widest a glyph may be counted changes its box, not how many are found.
+    const FoundGlyphs found =
+        findGlyphs(pixels, width, height, lineHeight, minimumWidth, std::numeric_limits<int32_t>::max());
+    return found.topRowCutOff ? -1 : static_cast<int32_t>(found.xs.size());
+}
+
+bool detectGlyphBoxes(GraphicsAPI& graphics, const char* fontName, const uint8_t* pixels, int32_t width,
+                      int32_t height, const char* characters, int32_t lineHeight, int32_t minimumWidth,
+                      int32_t maximumWidth, int32_t spaceWidth, int32_t tabWidth, int32_t fontHeight) {
+    if (fontName == nullptr || pixels == nullptr || !imageSizeAllowed(width, height)) return false;
+    std::string glyphCharacters = characters != nullptr ? characters : "";
+    FoundGlyphs found = findGlyphs(pixels, width, height, lineHeight, minimumWidth, maximumWidth);
+    if (found.topRowCutOff) {
+        printError("Graphics: Error registering font, not enough room for top row, please shift font "
+                   "downwards...\n");
+        return false;
+    }
+    std::vector<int32_t>& xs = found.xs;
+    std::vector<int32_t>& ys = found.ys;
+    std::vector<int32_t>& widths = found.widths;
+    std::vector<int32_t>& heights = found.heights;
+    const int64_t endRow = found.endRow;
 
     // Tabular figures: every digit glyph as wide as the widest.
     const size_t paired = std::min(widths.size(), glyphCharacters.size());

@@ -41,6 +41,11 @@ void registerFontFromData(GraphicsAPI& graphics, const char* fontName, const uin
 bool detectGlyphBoxes(GraphicsAPI& graphics, const char* fontName, const uint8_t* pixels, int32_t width,
                       int32_t height, const char* characters, int32_t lineHeight, int32_t minimumWidth,
                       int32_t maximumWidth, int32_t spaceWidth, int32_t tabWidth, int32_t fontHeight);
+// How many glyphs with ink detectGlyphBoxes finds in the image with these numbers (the blank and tab it may
+// add are not counted), so a mismatch can be told in numbers; -1 when it finds none because a top would lie
+// above the image, or the image is not one it reads. Registers and prints nothing.
+int32_t countDetectedGlyphs(const uint8_t* pixels, int32_t width, int32_t height, int32_t lineHeight,
+                            int32_t minimumWidth);
 
 // Registers an old-form font: a BMP image with the x positions and widths of the 158 fixed characters
 // (each list 158 entries), no y positions, heights or characters; font height and reserved value from the

@@ -222,11 +222,18 @@ TEST_F(ConvertToolTest, CheckNamesUnknownFontsAndBitmapsTextAfterTheListAndUnmat
          ":1: text '% half' after the closing parenthesis"},
         {"a font image with a glyph more than its characters",
          "RegisterFont(abc.png, Abc, AB, " + std::string(kGlyphNumbers) + ")\n",
-         ":1: glyph detection cannot match font image 'abc.png' to its characters 'AB': font 'Abc' is not "
-         "registered"},
+         ":1: glyph detection cannot match font image 'abc.png' to its characters 'AB' (found 3 glyphs, the "
+         "line names 2 characters): font 'Abc' is not registered"},
         {"a font image with a glyph less than its characters",
          "RegisterFont(abc.png, Abc, ABCD, " + std::string(kGlyphNumbers) + ")\n",
-         ":1: glyph detection cannot match font image 'abc.png' to its characters 'ABCD'"},
+         ":1: glyph detection cannot match font image 'abc.png' to its characters 'ABCD' (found 3 glyphs, "
+         "the "
+         "line names 4 characters)"},
+        {"a font image whose glyphs a minimum width of 20 joins into one",
+         "RegisterFont(abc.png, Abc, AB, 8, 0, 20, 20, 4, 16, 9)\n",
+         ":1: glyph detection cannot match font image 'abc.png' to its characters 'AB' (found 1 glyph, the "
+         "line "
+         "names 2 characters)"},
         {"a font image that is no image",
          "RegisterFont(knob.png, Abc, ABC, " + std::string(kGlyphNumbers) + ")\n",
          ":1: font image 'knob.png' cannot be decoded"},

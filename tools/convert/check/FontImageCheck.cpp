@@ -5,6 +5,7 @@
 #include "graphics/resources/BitmapLoader.h"
 
 #include <array>
+#include <string>
 
 namespace TESK {
 
@@ -22,11 +23,19 @@ std::string fontImageProblem(const TextHolder& path, const std::vector<TextHolde
     // The detection numbers in argument order; the second is read but not used.
     std::array<int32_t, 7> n{};
     for (size_t i = 0; i < n.size(); ++i) n[i] = arguments[3 + i].toInt();
-    if (!detectGlyphBoxes(*graphics, font.c_str(), image.pixels.data(), image.width, image.height,
-                          arguments[2].getText(), n[0], n[2], n[3], n[4], n[5], n[6]))
-        return "glyph detection cannot match font image '" + file + "' to its characters '" +
-               arguments[2].getText() + "'" + unregistered;
-    return std::string();
+    const std::string characters = arguments[2].getText();
+    if (detectGlyphBoxes(*graphics, font.c_str(), image.pixels.data(), image.width, image.height,
+                         characters.c_str(), n[0], n[2], n[3], n[4], n[5], n[6]))
+        return std::string();
+    // How far off the list is, so nobody counts glyphs by hand; equal counts fail for another reason.
+    std::string counts;
+    const int32_t glyphs = countDetectedGlyphs(image.pixels.data(), image.width, image.height, n[0], n[2]);
+    if (glyphs >= 0 && static_cast<size_t>(glyphs) != characters.size())
+        counts = " (found " + std::to_string(glyphs) + " glyph" + (glyphs == 1 ? "" : "s") +
+                 ", the line names " + std::to_string(characters.size()) + " character" +
+                 (characters.size() == 1 ? "" : "s") + ")";
+    return "glyph detection cannot match font image '" + file + "' to its characters '" + characters + "'" +
+           counts + unregistered;
 }
 
 } // namespace TESK
