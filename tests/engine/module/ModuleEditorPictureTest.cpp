@@ -149,8 +149,8 @@ TEST_F(ModuleEditorPicture, TheExampleEditorIsSavedAtItsSizeWithItsKnobsAndLabel
         EXPECT_EQ(picture.at(x, 199), (Rgb{32, 36, 46})) << x;
     }
     EXPECT_EQ(picture.at(200, 100), (Rgb{46, 52, 66}));
-    // Light text on the dark: the title in the bar, and a label under each knob (48 x 48 at (100, 76) and
-    // (252, 76)).
+    // Light text on the dark: the title in the bar, and a label above each knob (48 x 48 at (100, 78) and
+    // (252, 78)).
     auto lightPixels = [&](unsigned left, unsigned top, unsigned right, unsigned bottom) {
         int count = 0;
         for (unsigned y = top; y < bottom; ++y)
@@ -159,8 +159,8 @@ TEST_F(ModuleEditorPicture, TheExampleEditorIsSavedAtItsSizeWithItsKnobsAndLabel
     };
     EXPECT_GT(lightPixels(0, 0, 200, 36), 80) << "the title";
     for (unsigned x : {100u, 252u}) {
-        EXPECT_GT(lightPixels(x - 10, 126, x + 58, 150), 20) << "the label under the knob at " << x;
-        const Rgb body = picture.at(x + 14, 90);
+        EXPECT_GT(lightPixels(x - 10, 56, x + 58, 78), 20) << "the label above the knob at " << x;
+        const Rgb body = picture.at(x + 14, 92);
         EXPECT_LT(body[0], 100) << x; // the dark face, away from the pointer
         EXPECT_LT(body[2], 100) << x;
     }

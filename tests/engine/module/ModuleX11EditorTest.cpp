@@ -446,20 +446,42 @@ protected:
     }
 };
 
-TEST_P(ExampleX11Editor, TheExampleShowsItsLabelsAndTheDraggedKnobsValue) {
+// The example's knobs: 48 x 48 at (100, 78) and (252, 78), in squares of 50 x 50 pixels.
+constexpr int kExampleKnobTop = 78;
+constexpr int kExampleKnobSize = 50;
+constexpr int kExampleKnobLeft[] = {100, 252};
+
+// How many pixels of the rectangle [left, right) x [top, bottom) differ between the pictures.
+int differingPixels(const X11TestHost::Screenshot& a, const X11TestHost::Screenshot& b, int left, int top,
+                    int right, int bottom) {
+    int differing = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) differing += a.at(x, y) != b.at(x, y);
+    return differing;
+}
+
+// The same within the square of the knob at `left`.
+int differingKnobPixels(const X11TestHost::Screenshot& a, const X11TestHost::Screenshot& b, int left) {
+    return differingPixels(a, b, left, kExampleKnobTop, left + kExampleKnobSize,
+                           kExampleKnobTop + kExampleKnobSize);
+}
+
+TEST_P(ExampleX11Editor, TheExampleShowsItsLabelsAndTheDraggedKnobsValueUnderTheKnob) {
     openEditor();
     const auto before = shot();
-    // Light text on the dark panel: a label under each knob (48 x 48 at (100, 76) and (252, 76)).
-    for (int left : {100, 252}) {
+    auto lightPixels = [](const X11TestHost::Screenshot& s, int left, int top, int right, int bottom) {
         int light = 0;
-        for (int y = 126; y < 150; ++y)
-            for (int x = left - 10; x < left + 58; ++x) light += before.at(x, y)[0] > 150;
-        EXPECT_GT(light, 20) << "no label under the knob at " << left;
-    }
-    // Dragging Drive up shows its value ("%.2f") in the knob's value box, a nearly black box over the
-    // knob's top: inside it light glyph pixels, spanning about the width of four characters of SmallFont
-    // on one line.
-    pressOnTheKnobAndDragUp(4, 276, 100);
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x) light += s.at(x, y)[0] > 150;
+        return light;
+    };
+    // Light text on the dark panel: a label above each knob.
+    for (int left : kExampleKnobLeft)
+        EXPECT_GT(lightPixels(before, left - 10, 56, left + 58, kExampleKnobTop - 1), 20)
+            << "no label above the knob at " << left;
+    // Dragging Drive up shows its value ("%.2f") in the knob's value box, a nearly black box: inside it
+    // light glyph pixels, spanning about the width of four characters of SmallFont on one line.
+    pressOnTheKnobAndDragUp(4, 276, 102);
     const auto during = shot();
     host->button(false);
     int left = editorWidth, right = -1, top = editorHeight, bottom = -1;
@@ -487,7 +509,42 @@ TEST_P(ExampleX11Editor, TheExampleShowsItsLabelsAndTheDraggedKnobsValue) {
     EXPECT_GE(textRight - textLeft, 10);
     EXPECT_LE(textRight - textLeft, 30);
     EXPECT_LE(textBottom - textTop, 11);
+    // The box leaves the knob's square alone and covers no other text: nothing light was there before.
+    EXPECT_GE(top, kExampleKnobTop + kExampleKnobSize) << "the value box covers the knob";
+    EXPECT_EQ(lightPixels(before, left, top, right, bottom), 0) << "the value box lies over a text";
     EXPECT_GT(effect->getParameter(effect, 1), 0.5f); // Drive, dragged up
+}
+
+// A knob turns its whole range in about 200 pixels of drag: 112 pixels up from the middle reach the top
+// of the range. While dragged the knob is seen whole: its square looks as it does, at the same value,
+// once the value box has faded.
+TEST_P(ExampleX11Editor, AboutAHundredPixelsTurnAKnobFromTheMiddleToItsEndInFullView) {
+    openEditor();
+    const auto before = shot();
+    pressOnTheKnobAndDragUp(14, 276, 102);
+    idle(2); // the last moves reach the knob, the button still down
+    const auto during = shot();
+    EXPECT_FLOAT_EQ(effect->getParameter(effect, 1), 1.0f); // Drive
+    host->button(false);
+    host->movePointer(20, 190); // away from the knobs
+    // The box shows for half a second and fades in one and a half: after 2.5 s the picture stands still.
+    const int knob = kExampleKnobLeft[1];
+    idle(150);
+    auto after = shot();
+    for (int frames = 0; frames < 300; frames += 10) {
+        idle(10);
+        auto next = shot();
+        if (next.pixels == after.pixels) break;
+        after = std::move(next);
+    }
+    EXPECT_EQ(differingPixels(after, before, 0, 0, editorWidth, kExampleKnobTop), 0);
+    EXPECT_EQ(
+        differingPixels(after, before, 0, kExampleKnobTop + kExampleKnobSize, editorWidth, editorHeight), 0)
+        << "the value box never faded";
+    EXPECT_FLOAT_EQ(effect->getParameter(effect, 1), 1.0f);
+    EXPECT_GT(differingKnobPixels(during, before, knob), 20) << "the knob did not turn";
+    EXPECT_EQ(differingKnobPixels(during, after, knob), 0)
+        << "the dragged knob looked otherwise while the value box showed";
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowSides, ExampleX11Editor, testing::Values("opengl", "software"),
